@@ -116,8 +116,8 @@ public:
   bool Modified = false;
   std::vector<std::string> mLog;  // the reader's log
   TGPXOptions GPXOptions;         // the writer reads GPX_Style and Compress
-  // The readers take plain track segments straight from the bytes, and only
-  // the rest through the object model; a file reads the same either way.
+  // The reader takes runs of plain track points straight from the bytes, and
+  // only the rest through the object model; a file reads the same either way.
   bool ScanPlainSegments = true;
 
   // The layout of every line. A new object has CR LF and a tab, as the KML writer

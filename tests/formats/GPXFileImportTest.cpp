@@ -466,13 +466,20 @@ TEST_F(GPXRead, AForeignDepthIsAFindingOfTheRead) {
       {"<trkseg>" + point("<ele>-3.5</ele>" + ours) + "</trkseg>", ""},
       {"<trkseg></trkseg><trkseg>" + point(ours) + "</trkseg>", ""},
       {"<trkseg>" + point(other) + "</trkseg><trkseg>" + point(tpx) + "</trkseg>", "x:Depth"},
+      // Ours stands right below the extensions, in any letter case; an
+      // h:depth further down is another program's as any other depth is.
+      {"<trkseg>" + point("<extensions><x><h:depth>5</h:depth></x></extensions>") + "</trkseg>", "h:depth"},
+      {"<trkseg>" + point("<extensions><x><H:DEPTH>5</H:DEPTH></x></extensions>") + "</trkseg>", "H:DEPTH"},
+      {"<trkseg>" + point("<extensions><H:DEPTH>5</H:DEPTH><x:depth>1</x:depth></extensions>") + "</trkseg>", ""},
   };
-  for (const Case& c : cases) {
-    const std::string bytes = "<gpx><wpt lat=\"1\" lon=\"1\">" + other + "</wpt><trk>" + c.segments + "</trk></gpx>";
-    Read(bytes);
-    ASSERT_TRUE(result.Loaded) << bytes;
-    EXPECT_EQ(result.Findings.ForeignDepth, c.found) << bytes;
-    EXPECT_EQ(result.Lines, file->mLog);
+  for (const bool scan : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string bytes = "<gpx><wpt lat=\"1\" lon=\"1\">" + other + "</wpt><trk>" + c.segments + "</trk></gpx>";
+      Read(bytes, scan);
+      ASSERT_TRUE(result.Loaded) << bytes;
+      EXPECT_EQ(result.Findings.ForeignDepth, c.found) << bytes;
+      EXPECT_EQ(result.Lines, file->mLog);
+    }
   }
   TGPXFile fromText;
   EXPECT_EQ(fromText.ImportGPXString("<gpx><trk>" + cases[0].segments + "</trk></gpx>").Findings.ForeignDepth,
