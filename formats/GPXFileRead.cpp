@@ -148,8 +148,9 @@ TReadResult TGPXFile::Read(const TInput& input) {
   TGPXSegmentScan scan;
   if (source && scan.Scan(*source)) {
     // A fault of the outline stands where it stands in the document, so the
-    // model's report of it is the document's; when columns moved, the model
-    // reads the document itself for its report.
+    // parser's report of it is the document's; when columns moved, or for a
+    // byte that does not decode, the model reads the document itself for its
+    // report.
     bool reported = true;
     TReadResult result = loadAndWalk(
         [&](TXpObjModel& model) {
@@ -162,10 +163,10 @@ TReadResult TGPXFile::Read(const TInput& input) {
             LogNotLoaded(input.file ? std::vector<WideString>{XpFormatMessage(
                                           xpmErrorLine, {local->url, error.Line(), error.LinePos(), error.Message()})}
                                     : model.Errors());
-          } catch (const EXpFilterError&) {
-            if (!scan.PositionsKept()) return reported = false;
-            LogNotLoaded(model.Errors());
           } catch (...) {
+            // A byte that does not decode is reported where the character
+            // filter's reading ahead met it, which depends on how the bytes
+            // before it fell into its buffer.
             reported = false;
           }
           return false;
