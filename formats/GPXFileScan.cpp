@@ -19,6 +19,7 @@ namespace {
 using gpxpoint::SameAsLower;
 
 constexpr std::size_t kPieceBytes = 1 << 20;       // the bytes of points one job reads
+constexpr std::size_t kFirstRead = 16 << 10;       // what a job reads first
 constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the point that crosses the end
 constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
 constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, at first
@@ -44,6 +45,13 @@ public:
     fBuffer.resize(fSource.Read(fBase, fBuffer.data(), wanted));
     fBytes = fBuffer;
     fCut = fBuffer.size() < wanted;
+  }
+  // The bytes another window holds, without a copy; they must stay while
+  // this one shows them.
+  void Borrow(const TWindow& other) {
+    fBase = other.fBase;
+    fBytes = other.fBytes;
+    fCut = other.fCut;
   }
   // The bytes held from `offset` on, which must lie within them.
   std::string_view From(std::uint64_t offset) const { return fBytes.substr(static_cast<std::size_t>(offset - fBase)); }
@@ -188,20 +196,42 @@ bool SegmentBreak(TXpPlainReader& r, std::string_view segment) {
   return r.Skip('>');
 }
 
-void Run(const TGPXByteSource& source, TJob& job) {
+// Reads a job, from the bytes `held` holds where it starts there (the
+// lexer's, for the job it reads itself), else from its own reads, which grow
+// from a few KiB: a run that ends soon costs no more than its bytes.
+void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
   TWindow window(source);
-  window.Load(job.from, static_cast<std::size_t>(job.until - job.from) + kSlack);
+  std::size_t reach = kFirstRead;  // the size of the next read
   std::uint64_t pos = job.from;
+  // Holds at least `need` bytes from pos, or as many as there are.
+  const auto hold = [&](std::size_t need) {
+    if (window.Holds(pos) && (window.End() - pos >= need || window.Last())) return;
+    if (held && held->Holds(pos) && (held->End() - pos >= need || held->Last())) {
+      window.Borrow(*held);
+      return;
+    }
+    reach = std::min(std::max(reach * 2, need), kPieceBytes + kSlack);
+    window.Load(pos, std::max(reach, need));
+  };
   if (!job.exact) {
-    const std::string_view bytes = window.From(job.from).substr(0, static_cast<std::size_t>(job.until - job.from));
-    const std::size_t at = bytes.find("<trkpt");
-    if (at == std::string_view::npos) return;
-    pos += at;
+    for (std::size_t need = kFirstRead;; need *= 2) {
+      hold(need);
+      const std::string_view bytes = window.From(job.from).substr(0, static_cast<std::size_t>(job.until - job.from));
+      if (const std::size_t at = bytes.find("<trkpt"); at != std::string_view::npos) {
+        pos += at;
+        break;
+      }
+      if (window.End() >= job.until || window.Last()) return;
+    }
   }
   job.found = true;
   job.start = pos;
   TPointScanner scanner;
-  std::optional<TPiece> piece;
+  std::optional<TPiece> piece;  // while one is open, it ends at pos
+  const auto advance = [&](std::uint64_t to) {
+    if (piece) piece->Extend(window, to);
+    pos = to;
+  };
   const auto close = [&] {
     if (piece && !piece->points.empty()) job.pieces.push_back(std::move(*piece));
     piece.reset();
@@ -209,40 +239,42 @@ void Run(const TGPXByteSource& source, TJob& job) {
   // Runs `read` on a reader from pos, with more bytes while it runs out of
   // them; answers whether it read, and moves pos past what it read.
   const auto attempt = [&](auto&& read) {
-    for (std::size_t size = kSlack;; size *= 2) {
-      if (!window.Holds(pos) || window.End() - pos < size / 2) window.Load(pos, size);
+    for (std::size_t need = 0;;) {
+      hold(need);
       const std::string_view bytes = window.From(pos);
       TXpPlainReader r(bytes.data(), bytes.data() + bytes.size());
       if (read(r)) {
-        pos += static_cast<std::uint64_t>(r.Position() - bytes.data());
+        advance(pos + static_cast<std::uint64_t>(r.Position() - bytes.data()));
         return true;
       }
-      if (!r.RanOut() || window.Last() || size > kLongestItem) return false;
+      if (!r.RanOut() || window.Last() || bytes.size() > kLongestItem) return false;
+      need = std::max<std::size_t>(2 * bytes.size(), kFirstRead);
     }
   };
+  constexpr std::size_t kLook = 16;  // enough to tell what follows the blanks
   for (;;) {
-    attempt([](TXpPlainReader& r) {
-      r.SkipBlanks();
-      return !r.AtEnd();
-    });
+    for (;;) {
+      hold(kLook);
+      const std::string_view bytes = window.From(pos);
+      std::size_t blanks = 0;
+      while (blanks < bytes.size() && TXpPlainReader::IsBlank(bytes[blanks])) ++blanks;
+      advance(pos + blanks);
+      if (bytes.size() - blanks >= kLook || window.Last()) break;
+    }
     const std::string_view next = window.From(pos).substr(0, 6);
     const bool point = next.size() == 6 && next[0] == '<' && SameAsLower(next.substr(1), "trkpt");
     if (pos >= job.until || !point) {
       job.atPoint = pos >= job.until && point;
-      if (piece) piece->Extend(window, pos);
-      if (!point && attempt([&](TXpPlainReader& r) { return SegmentBreak(r, job.segment); })) {
-        close();
-        continue;
-      }
-      break;
+      close();  // a piece ends where its segment does
+      if (!point && attempt([&](TXpPlainReader& r) { return SegmentBreak(r, job.segment); })) continue;
+      job.stop = pos;
+      return;
     }
     if (!piece) {
       piece.emplace();
       piece->begin = piece->end = pos;
     }
-    piece->Extend(window, pos);
     if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, *piece); })) break;
-    piece->Extend(window, pos);
   }
   job.stop = pos;
   close();
@@ -280,6 +312,17 @@ public:
   const std::deque<std::shared_ptr<TJob>>& Jobs() const { return fJobs; }
   void PushBack(std::shared_ptr<TJob> job) { Change([&] { fJobs.push_back(std::move(job)); }); }
   void PushFront(std::shared_ptr<TJob> job) { Change([&] { fJobs.push_front(std::move(job)); }); }
+  // Takes the first job off the list when no thread took it yet.
+  bool DropFrontIfPending() {
+    bool dropped = false;
+    Change([&] {
+      if (fJobs.front()->state != TJob::kPending) return;
+      fJobs.front()->state = TJob::kCancelled;
+      fJobs.pop_front();
+      dropped = true;
+    });
+    return dropped;
+  }
   // Takes the first job off the list, and when it was not read yet, drops it.
   void DropFront() {
     Change([&] {
@@ -289,14 +332,15 @@ public:
   }
   // Takes the first job off the list once it is read: by this thread, when
   // no other took it yet.
-  std::shared_ptr<TJob> TakeFront() {
+  // `held`: bytes of the caller's own it may read from.
+  std::shared_ptr<TJob> TakeFront(const TWindow* held) {
     std::unique_lock<std::mutex> lock(fMutex);
     std::shared_ptr<TJob> job = fJobs.front();
     fJobs.pop_front();
     if (job->state == TJob::kPending) {
       job->state = TJob::kRunning;
       lock.unlock();
-      RunCaught(*job);
+      RunCaught(*job, held);
       lock.lock();
       job->state = TJob::kDone;
       return job;
@@ -315,9 +359,9 @@ private:
     fChanged.notify_all();
   }
 
-  void RunCaught(TJob& job) {
+  void RunCaught(TJob& job, const TWindow* held) {
     try {
-      Run(fSource, job);
+      Run(fSource, job, held);
     } catch (...) {
       // Not read: the object model meets those bytes, and reports them.
       job.found = false;
@@ -341,7 +385,7 @@ private:
       if (!job) return;
       job->state = TJob::kRunning;
       lock.unlock();
-      RunCaught(*job);
+      RunCaught(*job, nullptr);
       lock.lock();
       job->state = TJob::kDone;
       fChanged.notify_all();
@@ -537,13 +581,18 @@ private:
     for (;;) {
       const auto& jobs = fPool.Jobs();
       while (!jobs.empty() && jobs.front()->until <= v) fPool.DropFront();
+      // A guess that no thread took up yet is no use where the start is known.
+      if (!jobs.empty() && !jobs.front()->exact && jobs.front()->from <= v) {
+        const std::uint64_t until = jobs.front()->until;
+        if (fPool.DropFrontIfPending()) fPool.PushFront(MakeJob(v, until, true, segment));
+      }
       if (jobs.empty() || jobs.front()->from > v)
         fPool.PushFront(MakeJob(v, jobs.empty() ? std::min(size, v + kPieceBytes) : jobs.front()->from, true, segment));
       while (fPool.Threaded() && jobs.size() < fPool.Ahead() && jobs.back()->until < size) {
         const std::uint64_t from = jobs.back()->until;
         fPool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
       }
-      const std::shared_ptr<TJob> job = fPool.TakeFront();
+      const std::shared_ptr<TJob> job = fPool.TakeFront(&fWindow);
       if (!job->exact && (!job->found || job->start != v || job->segment != segment)) {
         fPool.PushFront(MakeJob(v, job->until, true, segment));
         continue;

@@ -186,6 +186,14 @@ TEST_F(GPXRead, Gpx10DefaultNamespacesAndPrefixes) {
   EXPECT_EQ(t.name, "pre");
   EXPECT_DOUBLE_EQ(t.GetTrkSeg(0)->GetTrkPoint(0)->Altitude, 7);
   EXPECT_DOUBLE_EQ(t.GetTrkSeg(0)->GetTrkPoint(0)->HBdepth, 250);
+
+  Read("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt xmlns=\"urn:o\" lat=\"3\" lon=\"4\"><name>W</name></wpt>"
+       "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions xmlns=\"urn:x\"><h:depth>5</h:depth></extensions>"
+       "</trkpt></trkseg></trk></gpx>");
+  ASSERT_TRUE(file->Loaded);
+  ASSERT_EQ(doc.wpt.Count(), 1);  // a waypoint of another namespace
+  EXPECT_EQ(doc.wpt.GetWaypoint(0)->name, "W");
+  EXPECT_DOUBLE_EQ(doc.trk.GetTrack(2)->GetTrkSeg(0)->GetTrkPoint(0)->HBdepth, 5);
 }
 
 // A flight logger's file: every number with its sign, as its number syntax allows.
@@ -289,16 +297,6 @@ TEST_F(GPXRead, TheNamespaceTableReadsAsBefore) {
       }
     }
   }
-}
-
-TEST_F(GPXRead, WaypointsAndDepthsUnderOtherNamespaces) {
-  Read("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt xmlns=\"urn:o\" lat=\"3\" lon=\"4\"><name>W</name></wpt>"
-       "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions xmlns=\"urn:x\"><h:depth>5</h:depth></extensions>"
-       "</trkpt></trkseg></trk></gpx>");
-  ASSERT_TRUE(file->Loaded);
-  ASSERT_EQ(doc.wpt.Count(), 1);
-  EXPECT_EQ(doc.wpt.GetWaypoint(0)->name, "W");
-  EXPECT_DOUBLE_EQ(doc.trk.GetTrack(0)->GetTrkSeg(0)->GetTrkPoint(0)->HBdepth, 5);
 }
 
 // A handheld's file with its extensions, declared on the root and on the
