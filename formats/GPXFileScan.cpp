@@ -308,60 +308,43 @@ public:
   bool Threaded() const { return !fThreads.empty(); }
   std::size_t Ahead() const { return fThreads.empty() ? 1 : 2 * (fThreads.size() + 1); }
 
-  // The jobs in the order they are wanted; changed only through these.
+  // The guesses ahead of the reading, in the order they are wanted; changed
+  // only through these.
   const std::deque<std::shared_ptr<TJob>>& Jobs() const { return fJobs; }
-  void PushBack(std::shared_ptr<TJob> job) { Change([&] { fJobs.push_back(std::move(job)); }); }
-  void PushFront(std::shared_ptr<TJob> job) { Change([&] { fJobs.push_front(std::move(job)); }); }
-  // Takes the first job off the list when no thread took it yet.
-  bool DropFrontIfPending() {
-    bool dropped = false;
-    Change([&] {
-      if (fJobs.front()->state != TJob::kPending) return;
-      fJobs.front()->state = TJob::kCancelled;
-      fJobs.pop_front();
-      dropped = true;
-    });
-    return dropped;
+  void PushBack(std::shared_ptr<TJob> job) {
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      fJobs.push_back(std::move(job));
+    }
+    fChanged.notify_one();
   }
-  // Takes the first job off the list, and when it was not read yet, drops it.
+  // Takes the first guess off the list; unread, no thread reads it.
   void DropFront() {
-    Change([&] {
-      if (fJobs.front()->state == TJob::kPending) fJobs.front()->state = TJob::kCancelled;
-      fJobs.pop_front();
-    });
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fJobs.front()->state == TJob::kPending) fJobs.front()->state = TJob::kCancelled;
+    fJobs.pop_front();
   }
-  // Takes the first job off the list once it is read: by this thread, when
-  // no other took it yet.
-  // `held`: bytes of the caller's own it may read from.
-  std::shared_ptr<TJob> TakeFront(const TWindow* held) {
+  // Takes the first guess off the list once it is read: by this thread when
+  // no other took it up yet.
+  std::shared_ptr<TJob> TakeFront() {
     std::unique_lock<std::mutex> lock(fMutex);
     std::shared_ptr<TJob> job = fJobs.front();
     fJobs.pop_front();
     if (job->state == TJob::kPending) {
       job->state = TJob::kRunning;
       lock.unlock();
-      RunCaught(*job, held);
-      lock.lock();
-      job->state = TJob::kDone;
+      RunCaught(fSource, *job, nullptr);
       return job;
     }
-    fChanged.wait(lock, [&] { return job->state == TJob::kDone; });
+    fDone.wait(lock, [&] { return job->state == TJob::kDone; });
     return job;
   }
 
-private:
-  template <class Edit>
-  void Change(Edit&& edit) {
-    {
-      std::lock_guard<std::mutex> lock(fMutex);
-      edit();
-    }
-    fChanged.notify_all();
-  }
-
-  void RunCaught(TJob& job, const TWindow* held) {
+  // Reads a job on the caller's thread; `held`, bytes of the caller's own it
+  // may read from.
+  static void RunCaught(const TGPXByteSource& source, TJob& job, const TWindow* held) {
     try {
-      Run(fSource, job, held);
+      Run(source, job, held);
     } catch (...) {
       // Not read: the object model meets those bytes, and reports them.
       job.found = false;
@@ -369,6 +352,7 @@ private:
     }
   }
 
+private:
   void Work() {
     std::unique_lock<std::mutex> lock(fMutex);
     for (;;) {
@@ -385,16 +369,17 @@ private:
       if (!job) return;
       job->state = TJob::kRunning;
       lock.unlock();
-      RunCaught(*job, nullptr);
+      RunCaught(fSource, *job, nullptr);
       lock.lock();
       job->state = TJob::kDone;
-      fChanged.notify_all();
+      fDone.notify_all();
     }
   }
 
   const TGPXByteSource& fSource;
   std::mutex fMutex;
-  std::condition_variable fChanged;
+  std::condition_variable fChanged;  // a guess to read, or the end
+  std::condition_variable fDone;     // a guess read
   std::deque<std::shared_ptr<TJob>> fJobs;
   std::vector<std::thread> fThreads;
   bool fStopping = false;
@@ -578,28 +563,28 @@ private:
   std::uint64_t ReadRuns(std::uint64_t v) {
     const std::string& segment = fOpen[2].name;
     const std::uint64_t size = fSource.Size();
+    const auto& guesses = fPool.Jobs();
     for (;;) {
-      const auto& jobs = fPool.Jobs();
-      while (!jobs.empty() && jobs.front()->until <= v) fPool.DropFront();
-      // A guess that no thread took up yet is no use where the start is known.
-      if (!jobs.empty() && !jobs.front()->exact && jobs.front()->from <= v) {
-        const std::uint64_t until = jobs.front()->until;
-        if (fPool.DropFrontIfPending()) fPool.PushFront(MakeJob(v, until, true, segment));
+      while (!guesses.empty() && guesses.front()->until <= v) fPool.DropFront();
+      std::shared_ptr<TJob> job;
+      if (!guesses.empty() && guesses.front()->from <= v) {
+        job = fPool.TakeFront();
+        if (!job->found || job->start != v || job->segment != segment) job = MakeJob(v, job->until, true, segment);
+      } else {
+        job = MakeJob(v, guesses.empty() ? std::min(size, v + kPieceBytes) : guesses.front()->from, true, segment);
       }
-      if (jobs.empty() || jobs.front()->from > v)
-        fPool.PushFront(MakeJob(v, jobs.empty() ? std::min(size, v + kPieceBytes) : jobs.front()->from, true, segment));
-      while (fPool.Threaded() && jobs.size() < fPool.Ahead() && jobs.back()->until < size) {
-        const std::uint64_t from = jobs.back()->until;
-        fPool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
-      }
-      const std::shared_ptr<TJob> job = fPool.TakeFront(&fWindow);
-      if (!job->exact && (!job->found || job->start != v || job->segment != segment)) {
-        fPool.PushFront(MakeJob(v, job->until, true, segment));
-        continue;
-      }
+      // The job at a known start is read here, from the lexer's bytes where
+      // it can: most runs end within them, and never meet another thread.
+      if (job->exact) TJobPool::RunCaught(fSource, *job, &fWindow);
       for (TPiece& piece : job->pieces) Take(std::move(piece));
       if (!job->atPoint) return std::max(job->stop, v);
       v = job->stop;
+      // A run as long as a job: the threads guess where the next ones start.
+      while (fPool.Threaded() && guesses.size() + 1 < fPool.Ahead() &&
+             (guesses.empty() ? job->until : guesses.back()->until) < size) {
+        const std::uint64_t from = guesses.empty() ? job->until : guesses.back()->until;
+        fPool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
+      }
     }
   }
 
