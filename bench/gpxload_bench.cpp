@@ -1,21 +1,39 @@
-// bench/run.sh gpxload [points] [runs]
+// bench/run.sh gpxload [points] [runs] [variant...]
 //
-// Writes the synthetic lake's survey as a GPX file of about `points` track
-// points (default 1 000 000, about 290 MB) in the program's dialect, once per
-// size, then reads it `runs` times (default 5) with the GPX reader (file to
-// TGPX) and as often with a baseline: pugixml loading the file into its DOM and
-// a walk reading lat, lon and extensions/h:depth of every trkpt. Every run is
-// a process of its own that does nothing else, so that its peak memory is its
-// own. Prints the medians of both, their ratio and the peaks, and the medians
-// of the CPU time the processes used.
+// Reads GPX files with the GPX reader (file to TGPX), once with the quick scan
+// of plain track segments ("ours") and once through the object model alone
+// ("scan off"), and as a baseline with pugixml: the file loaded into its DOM
+// and a walk reading lat, lon and extensions/h:depth of every trkpt. Each run
+// is a process of its own that does nothing else, so that its peak memory and
+// its page faults are its own; the three readers alternate, so that a change
+// in the machine's load falls on all of them. Prints, per variant, the
+// medians of `runs` runs (default 5) of the wall time, the peak memory, the
+// page faults and the CPU time, and the ratios the reader is held to.
+//
+// The variants, from the synthetic lake's survey in the program's dialect of
+// about `points` track points (default 1 000 000, about 290 MB):
+//   plain        the survey itself
+//   odd-start    one segment that is not plain (a comment in a point) first,
+//   odd-middle   in the middle,
+//   odd-end      last
+//   broken-end   the last segment malformed (an end tag that does not match)
+//   plain-200k   a survey of 200 000 points
+//   sparse-1g    a 1 GiB sparse file that starts <gpx><trk><trkseg>
+// The broken and the sparse file are refused by every reader.
 
 #include <pugixml.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,46 +45,54 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The process's user and system CPU time so far: on a shared machine the wall
-// time also holds the waits for a CPU.
-double CpuSeconds() {
+std::string Fixed(double value, int decimals) { return numtext::FormatFixed(value, decimals); }
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// The process's peak memory in MB: the high-water mark of its own address
+// space, which, unlike the peak that getrusage reports, does not carry over the
+// parent's across the exec.
+double PeakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) {
+      const std::size_t digits = line.find_first_of("0123456789");
+      const std::size_t end = line.find_first_not_of("0123456789", digits);
+      return numtext::ParseDouble(line.substr(digits, end - digits)).value_or(0) / 1024.0;
+    }
+  return 0;
+}
+
+// Appends "seconds peak-MB faults cpu-seconds loaded" to the result file the
+// parent reads. The CPU time is the process's user and system time: on a
+// shared machine the wall time also holds the waits for a CPU.
+void Report(const std::string& resultFile, double seconds, bool loaded) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Appends "seconds peak-MB cpu-seconds" to the result file the parent reads.
-void Report(const std::string& resultFile, double seconds) {
   std::ofstream out(resultFile, std::ios::app);
-  out << numtext::FormatFixed(seconds, 3) << " " << survey::PeakMegabytes() << " "
-      << numtext::FormatFixed(CpuSeconds(), 3) << "\n";
+  out << numtext::FormatFixed(seconds, 3) << " " << Fixed(PeakMegabytes(), 1) << " "
+      << usage.ru_minflt + usage.ru_majflt << " " << numtext::FormatFixed(Seconds(usage.ru_utime) + Seconds(usage.ru_stime), 3)
+      << " " << loaded << "\n";
 }
 
-int ReadOurs(const std::string& path, const std::string& resultFile) {
+int ReadOurs(const std::string& path, const std::string& resultFile, bool scan) {
   TGPX doc;
   TGPXFile file;
   file.GPXd = &doc;
+  file.ScanPlainSegments = scan;
   const auto start = Clock::now();
   file.ImportGPXFile(path);
-  const double seconds = Since(start);
-  if (!file.Loaded) {
-    for (const std::string& line : file.mLog) std::cerr << line << "\n";
-    return 1;
-  }
-  Report(resultFile, seconds);
+  Report(resultFile, Since(start), file.Loaded);
   return 0;
 }
 
 double Number(const char* text) { return numtext::ParseDouble(text).value_or(0.0); }
 
-int ReadBaseline(const std::string& path, const std::string& resultFile) {
+int ReadPugixml(const std::string& path, const std::string& resultFile) {
   const auto start = Clock::now();
   pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) {
-    std::cerr << "pugixml cannot read " << path << "\n";
-    return 1;
-  }
+  const bool loaded = static_cast<bool>(doc.load_file(path.c_str()));
   std::size_t points = 0;
   double sum = 0;
   for (pugi::xml_node track : doc.child("gpx").children("trk"))
@@ -77,12 +103,12 @@ int ReadBaseline(const std::string& path, const std::string& resultFile) {
         ++points;
       }
   const double seconds = Since(start);
-  if (points == 0 || sum == 0) return 1;
-  Report(resultFile, seconds);
+  if (loaded && (points == 0 || sum == 0)) return 1;
+  Report(resultFile, seconds, loaded);
   return 0;
 }
 
-// Runs this program as `self mode path resultFile`; answers whether it did well.
+// Runs this program as `self --mode path resultFile`; answers whether it did well.
 bool RunChild(const std::string& mode, const std::string& path, const std::string& resultFile) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string modeArg = mode, pathArg = path, resultArg = resultFile;
@@ -94,72 +120,195 @@ bool RunChild(const std::string& mode, const std::string& path, const std::strin
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct Runs {
-  std::vector<double> seconds, peaks, cpu;
-  double MedianSeconds() { return Median(seconds); }
-  double MaxPeak() const { return peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end()); }
-  static double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  }
+  std::vector<double> seconds, peaks, faults, cpu;
+  bool allLoaded = true, noneLoaded = true;
+  double Time() const { return Median(seconds); }
+  double Peak() const { return Median(peaks); }
 };
 
 Runs ReadResults(const std::string& resultFile) {
   Runs runs;
   std::ifstream in(resultFile);
-  double seconds = 0, peak = 0, cpu = 0;
-  while (in >> seconds >> peak >> cpu) {
+  double seconds = 0, peak = 0, faults = 0, cpu = 0;
+  int loaded = 0;
+  while (in >> seconds >> peak >> faults >> cpu >> loaded) {
     runs.seconds.push_back(seconds);
     runs.peaks.push_back(peak);
+    runs.faults.push_back(faults);
     runs.cpu.push_back(cpu);
+    (loaded ? runs.noneLoaded : runs.allLoaded) = false;
   }
   return runs;
 }
 
 std::string Times(const std::vector<double>& seconds) {
   std::string text;
-  for (double s : seconds) text += (text.empty() ? "" : " ") + numtext::FormatFixed(s, 2);
+  for (double s : seconds) text += (text.empty() ? "" : " ") + Fixed(s, 2);
   return text;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+  const std::string partial = path + ".part";
+  std::ofstream(partial, std::ios::binary | std::ios::trunc) << text;
+  std::filesystem::rename(partial, path);
+}
+
+// Where the segment of that index (0 the first, -1 the last) starts its
+// first point's content, just after the point's start tag.
+std::size_t FirstPointContent(const std::string& survey, int segment) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = survey.find("<trkseg>"); at != std::string::npos; at = survey.find("<trkseg>", at + 1))
+    starts.push_back(at);
+  const std::size_t start = starts[segment < 0 ? starts.size() - 1 : static_cast<std::size_t>(segment)];
+  return survey.find('>', survey.find("<trkpt", start)) + 1;
+}
+
+std::size_t SegmentCount(const std::string& survey) {
+  std::size_t count = 0;
+  for (std::size_t at = survey.find("<trkseg>"); at != std::string::npos; at = survey.find("<trkseg>", at + 1)) ++count;
+  return count;
+}
+
+// A variant of the survey, written once next to it.
+std::string Derived(const std::string& surveyPath, const std::string& name,
+                    const std::function<void(std::string&)>& change) {
+  const std::string path = surveyPath.substr(0, surveyPath.size() - 4) + "-" + name + ".gpx";
+  if (!std::filesystem::exists(path)) {
+    std::string text = ReadWhole(surveyPath);
+    change(text);
+    WriteWhole(path, text);
+  }
+  return path;
+}
+
+std::string SparseFile() {
+  const std::string path = (std::filesystem::temp_directory_path() / "gpxload-bench-sparse-1g.gpx").string();
+  if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != (std::uintmax_t{1} << 30)) {
+    const std::string head = "<gpx><trk><trkseg>";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+        ::ftruncate(fd, off_t{1} << 30) != 0) {
+      std::cerr << "cannot write " << path << "\n";
+      std::exit(1);
+    }
+    ::close(fd);
+  }
+  return path;
+}
+
+struct Variant {
+  std::string name;
+  bool refused;  // what every reader must make of it
+  std::function<std::string()> path;
+};
+
+std::vector<Variant> Variants(int points) {
+  const auto survey = [points] { return survey::SurveyFile(points); };
+  const auto odd = [survey](const std::string& name, double where) {
+    return Variant{name, false, [=] {
+                     const std::string path = survey();
+                     return Derived(path, name, [where](std::string& text) {
+                       const std::size_t segments = SegmentCount(text);
+                       const int index = where < 0 ? -1 : static_cast<int>(where * static_cast<double>(segments - 1));
+                       text.insert(FirstPointContent(text, index), "<!-- a note -->");
+                     });
+                   }};
+  };
+  return {
+      {"plain", false, survey},
+      odd("odd-start", 0),
+      odd("odd-middle", 0.5),
+      odd("odd-end", -1),
+      {"broken-end", true,
+       [survey] {
+         return Derived(survey(), "broken-end", [](std::string& text) {
+           const std::size_t content = FirstPointContent(text, -1);
+           const std::size_t close = text.find("</trkpt>", content);
+           text.replace(close, 8, "</trkpx>");
+         });
+       }},
+      {"plain-200k", false, [] { return survey::SurveyFile(200000); }},
+      {"sparse-1g", true, SparseFile},
+  };
+}
+
+// One variant: every reader `runCount` times, alternating; false when a
+// reader failed or read the file otherwise than it must.
+bool Measure(const Variant& variant, int runCount) {
+  const std::string path = variant.path();
+  const std::string readers[] = {"--ours", "--scan-off", "--pugixml"};
+  std::map<std::string, Runs> runs;
+  for (const std::string& reader : readers) std::filesystem::remove(path + reader);
+  for (int run = 0; run < runCount; ++run)
+    for (const std::string& reader : readers)
+      if (!RunChild(reader, path, path + reader)) {
+        std::cerr << variant.name << ": " << reader.substr(2) << " failed\n";
+        return false;
+      }
+  for (const std::string& reader : readers) {
+    runs[reader] = ReadResults(path + reader);
+    std::filesystem::remove(path + reader);
+  }
+  Runs &ours = runs["--ours"], &off = runs["--scan-off"], &pugixml = runs["--pugixml"];
+  if (!(variant.refused ? ours.noneLoaded && off.noneLoaded : ours.allLoaded && off.allLoaded)) {
+    std::cerr << variant.name << ": the file was " << (variant.refused ? "read" : "refused") << "\n";
+    return false;
+  }
+  const auto line = [](const std::string& label, const Runs& r) {
+    std::cout << "  " << label << Fixed(r.Time(), 3) << " s, peak " << Fixed(r.Peak(), 0) << " MB, "
+              << Fixed(Median(r.faults), 0) << " page faults, cpu " << Fixed(Median(r.cpu), 2) << " s  ("
+              << Times(r.seconds) << ")\n";
+  };
+  std::cout << "gpxload " << variant.name << ":\n";
+  line("ours:              ", ours);
+  line("scan off:          ", off);
+  line("pugixml load+walk: ", pugixml);
+  std::cout << "  ratio ours/pugixml time " << Fixed(ours.Time() / pugixml.Time(), 3) << ", peak "
+            << Fixed(ours.Peak() / pugixml.Peak(), 3) << "; ours/scan off time " << Fixed(ours.Time() / off.Time(), 3)
+            << ", peak " << Fixed(ours.Peak() / off.Peak(), 3) << "\n";
+  std::cout.flush();
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--ours") return ReadOurs(argv[2], argv[3]);
-  if (argc == 4 && std::string(argv[1]) == "--baseline") return ReadBaseline(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--ours") return ReadOurs(argv[2], argv[3], true);
+  if (argc == 4 && std::string(argv[1]) == "--scan-off") return ReadOurs(argv[2], argv[3], false);
+  if (argc == 4 && std::string(argv[1]) == "--pugixml") return ReadPugixml(argv[2], argv[3]);
   const int points = survey::PointsArgument(std::min(argc, 2), argv);
   const auto runsParsed = argc >= 3 ? numtext::ParseInt(argv[2]) : std::optional<std::int64_t>(5);
-  if (points == 0 || argc > 3 || !runsParsed || *runsParsed < 1 || *runsParsed > 99) {
-    std::cerr << "usage: bench/run.sh gpxload [points] [runs]\n";
+  std::vector<Variant> chosen, all = Variants(points);
+  for (int i = 3; i < argc; ++i) {
+    const auto found = std::find_if(all.begin(), all.end(), [&](const Variant& v) { return v.name == argv[i]; });
+    if (found == all.end()) {
+      std::cerr << "no variant " << argv[i] << "\n";
+      return 2;
+    }
+    chosen.push_back(*found);
+  }
+  if (points == 0 || !runsParsed || *runsParsed < 1 || *runsParsed > 99) {
+    std::cerr << "usage: bench/run.sh gpxload [points] [runs] [variant...]\n";
     return 2;
   }
+  if (chosen.empty()) chosen = all;
   const int runCount = static_cast<int>(*runsParsed);
-  const std::string path = survey::SurveyFile(points);
-  const std::string oursFile = path + ".ours", baselineFile = path + ".baseline";
-  std::filesystem::remove(oursFile);
-  std::filesystem::remove(baselineFile);
-  // Alternating, so that a change in the machine's load falls on both.
-  for (int run = 0; run < runCount; ++run) {
-    if (!RunChild("--ours", path, oursFile) || !RunChild("--baseline", path, baselineFile)) {
-      std::cerr << "a reader failed\n";
-      return 1;
-    }
-  }
-  Runs ours = ReadResults(oursFile), baseline = ReadResults(baselineFile);
-  std::filesystem::remove(oursFile);
-  std::filesystem::remove(baselineFile);
-  const double oursMedian = ours.MedianSeconds(), baselineMedian = baseline.MedianSeconds();
-  std::cout << "runs: " << runCount << "\n"
-            << "ours:     " << Times(ours.seconds) << "\n"
-            << "pugixml:  " << Times(baseline.seconds) << "\n"
-            << "gpxload: " << numtext::FormatFixed(oursMedian, 2) << " s, peak "
-            << numtext::FormatFixed(ours.MaxPeak(), 0) << " MB\n"
-            << "pugixml load+walk: " << numtext::FormatFixed(baselineMedian, 2) << " s, peak "
-            << numtext::FormatFixed(baseline.MaxPeak(), 0) << " MB\n"
-            << "ratio ours/pugixml: " << numtext::FormatFixed(oursMedian / baselineMedian, 3) << "\n"
-            << "cpu (user+system, whole process) ours " << numtext::FormatFixed(Runs::Median(ours.cpu), 2)
-            << " s, pugixml " << numtext::FormatFixed(Runs::Median(baseline.cpu), 2) << " s, ratio "
-            << numtext::FormatFixed(Runs::Median(ours.cpu) / Runs::Median(baseline.cpu), 3) << "\n";
+  std::cout << "runs: " << runCount << ", medians\n";
+  for (const Variant& variant : chosen)
+    if (!Measure(variant, runCount)) return 1;
   return 0;
 }

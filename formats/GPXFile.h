@@ -36,13 +36,6 @@ class TXpNode;
 class TXpObjModel;
 class TGPXImport;
 
-// Input that makes a whole file unreadable (a position that is not one); the
-// readers catch it, log it and add nothing.
-class EGPXReadError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // The GPX 1.1 file object: writes a TGPX document in the program's one GPX dialect
 // (UTF-8, the point depth in a fixed h: extension block, optionally the gpx_style
 // line colour and opacity of routes and tracks) and, with the reader, fills one.
@@ -82,10 +75,7 @@ public:
   // The markup inside the last child element called Name, trimmed; empty when
   // there is none.
   static std::string GetExtensionNodeContent(const TXpNode* Node, std::u16string_view Name);
-  // The UTC time an ISO 8601 text denotes (calendar, ordinal and week dates,
-  // basic and extended forms, fractions, zones); 0 for a text of fewer than 8
-  // characters or a date of fewer than 4. A field out of range raises
-  // EConvertError.
+  // gpxtime::ISO8601ToDateTime (formats/GPXFileTime.h).
   static TDateTime ISO8601ToDateTime(std::string_view Value);
 
   // Text builders. Each line ends in LineBreakStr and starts with one IndentStr
@@ -126,8 +116,8 @@ public:
   bool Modified = false;
   std::vector<std::string> mLog;  // the reader's log
   TGPXOptions GPXOptions;         // the writer reads GPX_Style and Compress
-  // The readers take plain track segments straight from the bytes, and only
-  // the rest through the object model; a file reads the same either way.
+  // The reader takes runs of plain track points straight from the bytes, and
+  // only the rest through the object model; a file reads the same either way.
   bool ScanPlainSegments = true;
 
   // The layout of every line. A new object has CR LF and a tab, as the KML writer
@@ -137,18 +127,15 @@ public:
 
 protected:
   void AddLog(std::string line) { mLog.push_back(std::move(line)); }
-  // The load both readers start with: the object model's settings, then the
-  // load itself; False, with the reasons logged, when it failed.
+  // The one place where both readers set up their object model.
+  static void SetUpModel(TXpObjModel& model);
+  // The object model's load of a named file for the KML reader; False, with
+  // the reasons logged, when it failed.
   bool LoadDocument(TXpObjModel& model, const std::string& FileName, std::string_view context);
   // Logs the object model's error lines and "File not loaded".
-  void LogNotLoaded(const TXpObjModel& model);
+  void LogNotLoaded(const std::vector<WideString>& errors);
   // A read's result: the log lines from logBefore on.
   TReadResult ResultSince(std::size_t logBefore, bool loaded, TReadFindings findings) const;
-  // A latitude or longitude text: blanks around it are allowed, anything but a
-  // finite number within +-limit throws EGPXReadError naming `what`.
-  static double ReadCoordinate(std::string_view text, double limit, const std::string& what);
-  // ISO8601ToDateTime of a field, 0 with a log line when it is out of range.
-  TDateTime ReadTime(std::string_view text, const std::string& what);
 
   // One IndentStr character per level.
   std::string Indent(int level) const;
@@ -157,16 +144,13 @@ protected:
   void ExportSafely(const std::string& Filename, const std::function<void(TGPXTextSink&)>& write);
 
 private:
-  friend class TGPXImport;  // the walker of GPXFileImport.cpp
-  // Walks the loaded document with the reader that saw it load.
-  // False when the file is not read.
+  struct TInput;
+  // The one road of both read entries: a file or bytes, scanned where plain,
+  // the rest through the object model.
+  TReadResult Read(const TInput& input);
+  // Walks the loaded document with the reader that saw it load; False when the
+  // file is not read.
   bool ImportGPX(TXpObjModel& model, TGPXImport& reader);
-  // The read through the scan of plain segments; none when the scan takes no
-  // segment or its outline does not read, and the document must be read whole.
-  // scanAgain hears whether the scan gave back bytes it needs again.
-  std::optional<TReadResult> ImportScanned(std::string_view document,
-                                           const std::function<void(const char*, const char*)>& release,
-                                           bool* scanAgain = nullptr);
 
   std::string Line(std::string_view tag, std::string_view value, int level) const;
   void ExportGPXWPT(TGPXTextSink& out, const TGPXwpt& point, std::string_view tag, int level) const;

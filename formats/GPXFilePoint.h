@@ -1,14 +1,17 @@
 #pragma once
 
-// What both GPX readers (the walk of the object model and the quick scan of
-// plain track segments) share to make a point of the texts of its children, so
-// that a point reads the same whichever of them saw it.
+// One point, whoever read its texts: the walk of the object model or the scan
+// of plain runs of points. Both hand the texts of a point's children to
+// MakePoint, so a point reads the same whichever of them saw it, and both
+// judge depth elements by the one rule here.
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/verAziruzi/XpBase.h"
 #include "model/GPX.h"
@@ -33,71 +36,90 @@ inline std::int32_t Int32Or(std::string_view text, std::int32_t absent) {
   return value < INT32_MIN || value > INT32_MAX ? absent : static_cast<std::int32_t>(value);
 }
 
-inline std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-// The children of a point that the readers take, by their local names.
+// The children of a point that the readers take, by their local names in any
+// letter case.
 enum Field {
   kTime, kEle, kMagvar, kGeoidheight, kName, kCmt, kDesc, kSrc, kLink, kSym, kType, kFix, kSat, kHdop, kVdop,
   kPdop, kAgeofdgpsdata, kDgpsid, kExtensions, kFieldCount
 };
-inline constexpr std::u16string_view kFieldNames[kFieldCount] = {
-    u"time", u"ele", u"magvar", u"geoidheight", u"name", u"cmt", u"desc", u"src", u"link", u"sym",
-    u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop", u"ageofdgpsdata", u"dgpsid", u"extensions"};
+inline constexpr std::string_view kFieldNames[kFieldCount] = {
+    "time", "ele", "magvar", "geoidheight", "name", "cmt", "desc", "src", "link", "sym",
+    "type", "fix", "sat", "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid", "extensions"};
 
-// The text fields of a point, each the text of its last child of that name or
-// absent. Link and extensions are each reader's own; the time goes through
-// readTime(text), which answers the date or throws.
-template <class ReadTime>
-void AssignPointFields(TGPXwpt& point, const std::optional<std::string_view> (&texts)[kFieldCount],
-                       ReadTime&& readTime) {
-  const auto text = [&](int i) { return texts[i] ? std::string(*texts[i]) : std::string(); };
-  const auto numberOr = [&](int i, double absent) { return texts[i] ? NumberOr(*texts[i], absent) : absent; };
-  if (texts[kTime]) point.DateTime = readTime(*texts[kTime]);
-  point.Altitude = numberOr(kEle, 0);
-  point.magvar = numberOr(kMagvar, 0);
-  point.geoidheight = numberOr(kGeoidheight, 0);
-  point.name = text(kName);
-  point.cmt = text(kCmt);
-  point.desc = text(kDesc);
-  point.src = text(kSrc);
-  point.sym = text(kSym);
-  point.wtype = text(kType);
-  point.fix = texts[kFix] ? LowerAscii(*texts[kFix]) : std::string();
-  point.sat = static_cast<std::uint8_t>((texts[kSat] ? IntegerOr(*texts[kSat], 255) : 255) & 0xFF);
-  point.hdop = numberOr(kHdop, -1);
-  point.vdop = numberOr(kVdop, -1);
-  point.pdop = numberOr(kPdop, -1);
-  point.ageofdgpsdata = numberOr(kAgeofdgpsdata, -1);
-  point.dgpsid = texts[kDgpsid] ? Int32Or(*texts[kDgpsid], -1) : -1;
-}
-
-// What the points of one segment carry as depth, while it is read.
-struct TSegmentDepth {
-  bool ours = false;        // a point has an h:depth
-  bool allNegative = true;  // every altitude is below 0
-  std::string foreign;      // the first depth element of another program
-};
-
-// Whether `name`, the name of an element below a point's extensions, is a depth
-// of another program: its local name is "depth" in any letter case, and it is
-// not our own h:depth.
+// Whether a name is `lower` in any letter case of its ASCII letters.
 template <class Char>
-bool IsForeignDepthName(std::basic_string_view<Char> name) {
-  constexpr Char kOurs[] = {'h', ':', 'd', 'e', 'p', 't', 'h'};
-  if (name == std::basic_string_view<Char>(kOurs, 7)) return false;
-  const std::size_t colon = name.rfind(Char(':'));
-  const auto local = colon == name.npos ? name : name.substr(colon + 1);
-  if (local.size() != 5) return false;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const Char c = local[i] >= Char('A') && local[i] <= Char('Z') ? static_cast<Char>(local[i] - 'A' + 'a') : local[i];
-    if (c != Char("depth"[i])) return false;
+bool SameAsLower(std::basic_string_view<Char> name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const Char c = name[i];
+    if ((c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - 'A' + 'a') : c) != Char(lower[i])) return false;
   }
   return true;
 }
+
+// The field a local name stands for; -1 for none.
+template <class Char>
+int FieldIndex(std::basic_string_view<Char> name) {
+  for (int i = 0; i < kFieldCount; ++i)
+    if (SameAsLower(name, kFieldNames[i])) return i;
+  return -1;
+}
+
+// Depth elements below a point's extensions. Ours is an h:depth right below
+// them, in any letter case; any other element below them whose local name is
+// "depth" in any letter case (an h:depth further down too) seems to hold the
+// depth of another program. `level` 0 is a child of the extensions.
+template <class Char>
+bool IsOurDepth(std::basic_string_view<Char> name, int level) {
+  return level == 0 && SameAsLower(name, "h:depth");
+}
+
+template <class Char>
+bool IsForeignDepth(std::basic_string_view<Char> name, int level) {
+  const std::size_t colon = name.rfind(Char(':'));
+  return !IsOurDepth(name, level) && SameAsLower(colon == name.npos ? name : name.substr(colon + 1), "depth");
+}
+
+// What the points of one segment carry as depth, in document order.
+struct TSegmentDepth {
+  bool ours = false;        // a point has our depth
+  bool allNegative = true;  // every altitude is below 0
+  std::string foreign;      // the first depth element of another program
+
+  // Whether a point's extensions still need a look for another program's
+  // depth: once a segment has ours or a foreign one, no further one counts.
+  bool WantsForeign() const { return !ours && foreign.empty(); }
+  void Add(const TGPXwpt& point, bool ourDepth, std::string_view foreignName);
+  // The points that follow these ones in the segment.
+  void Append(const TSegmentDepth& later);
+  // The finding a segment of `points` points gives: the foreign depth, or
+  // "ele" when every altitude is negative (sounders that write depth so);
+  // none for a segment with our depth.
+  std::string Finding(int points) const;
+};
+
+// The texts a reader found of one point, each of the last child of its name.
+struct TPointTexts {
+  std::optional<std::string_view> lat, lon;
+  std::optional<std::string_view> fields[kFieldCount];  // not the link and extensions
+  std::optional<std::string_view> depth;                // our depth's text
+  std::optional<std::string_view> extensions;           // the markup inside the last extensions
+};
+
+// Where the faults of a point go: the walk names the point in its report (an
+// EGPXReadError for a position that is no position, a log line for a time out
+// of range); without a report (the scan) a fault gives the point up.
+struct TPointReport {
+  const char* tag;
+  int number;
+  std::vector<std::string>* log;
+};
+
+// The point the texts give; null only without a report, for a fault.
+std::unique_ptr<TGPXwpt> MakePoint(const TPointTexts& texts, const TPointReport* report);
+
+// A latitude or longitude: blanks around it are allowed, anything but a
+// finite number within +-limit throws EGPXReadError naming `what`.
+double ReadCoordinate(std::string_view text, double limit, const std::string& what);
 
 }  // namespace gpxpoint

@@ -1,599 +1,691 @@
-// The quick scan of plain track segments. It takes a segment only when it is
-// sure to read it as the object model and the walk would; at the first thing
-// it does not know, it leaves the segment to them.
+// The quick scan of plain runs of points. It takes a run only when it is sure
+// to read it as the object model and the walk would; at the first thing it
+// does not know, it leaves the rest to them.
 
 #include "formats/GPXFileScan.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cmath>
-#include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
-#include "formats/GPXFile.h"
+#include "lib/verAziruzi/XpPlainScan.h"
 
 namespace {
 
-using gpxpoint::Field;
+using gpxpoint::SameAsLower;
 
-enum : std::uint8_t {
-  kBlank = 1,
-  kNameStart = 2,
-  kNameChar = 4,
-  kPlainText = 8,   // stands in a text as it is written out
-  kPlainValue = 16  // stands in an attribute value as it is written out
+constexpr std::size_t kPieceBytes = 1 << 20;       // the bytes of points one job reads
+constexpr std::size_t kFirstRead = 16 << 10;       // what a job reads first
+constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the point that crosses the end
+constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
+constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, at first
+constexpr std::size_t kLongestPad = 4096;          // the most blanks that stand for a run's last line
+constexpr int kExtensionLevels = 16;
+
+// Bytes of the source from an offset on, in place or read into memory of
+// their own.
+class TWindow {
+public:
+  explicit TWindow(const TGPXByteSource& source) : fSource(source) {}
+
+  // At least `size` bytes from `offset`, unless the document ends first.
+  void Load(std::uint64_t offset, std::size_t size) {
+    const std::uint64_t total = fSource.Size();
+    fBase = std::min(offset, total);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, total - fBase));
+    if (const std::string_view whole = fSource.InPlace(); !whole.empty()) {
+      fBytes = whole.substr(static_cast<std::size_t>(fBase), wanted);
+      return;
+    }
+    fBuffer.resize(wanted);
+    fBuffer.resize(fSource.Read(fBase, fBuffer.data(), wanted));
+    fBytes = fBuffer;
+    fCut = fBuffer.size() < wanted;
+  }
+  // The bytes another window holds, without a copy; they must stay while
+  // this one shows them.
+  void Borrow(const TWindow& other) {
+    fBase = other.fBase;
+    fBytes = other.fBytes;
+    fCut = other.fCut;
+  }
+  // The bytes held from `offset` on, which must lie within them.
+  std::string_view From(std::uint64_t offset) const { return fBytes.substr(static_cast<std::size_t>(offset - fBase)); }
+  bool Holds(std::uint64_t offset) const { return offset >= fBase && offset <= End(); }
+  std::uint64_t Base() const { return fBase; }
+  std::uint64_t End() const { return fBase + fBytes.size(); }
+  // No byte follows those held: the document ends, or was cut short.
+  bool Last() const { return fCut || End() >= fSource.Size(); }
+  std::size_t Held() const { return fBytes.size(); }
+
+private:
+  const TGPXByteSource& fSource;
+  std::string fBuffer;
+  std::string_view fBytes;
+  std::uint64_t fBase = 0;
+  bool fCut = false;
 };
 
-constexpr std::array<std::uint8_t, 256> MakeClasses() {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    std::uint8_t bits = 0;
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') bits |= kBlank | kPlainText;
-    if (letter || c == '_') bits |= kNameStart | kNameChar;
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') bits |= kNameChar;
-    // '>' is left out, as a writer escapes it to keep "]]>" out of a text.
-    if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') bits |= kPlainText | kPlainValue;
-    classes[static_cast<std::size_t>(c)] = bits;
+// A stretch of plain points of one segment.
+struct TPiece {
+  std::uint64_t begin = 0, end = 0;
+  std::vector<std::unique_ptr<TGPXwpt>> points;
+  gpxpoint::TSegmentDepth depth;
+  std::size_t lineEnds = 0;
+  std::uint64_t lastLine = 0;  // the bytes after its last line end
+
+  // The bytes from end on to `to`, held in `window`, belong to it too.
+  void Extend(const TWindow& window, std::uint64_t to) {
+    std::size_t after = 0;
+    const std::size_t more = XpCountLineEnds(window.From(end).substr(0, static_cast<std::size_t>(to - end)), after);
+    lastLine = more > 0 ? after : lastLine + after;
+    lineEnds += more;
+    end = to;
   }
-  return classes;
-}
-constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+};
 
-bool Is(char c, std::uint8_t bits) { return kClasses[static_cast<unsigned char>(c)] & bits; }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
-bool ContainsAscii(std::string_view text, std::string_view part) {
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-    if (SameAscii(text.substr(i, part.size()), part)) return true;
-  return false;
-}
-
-// The parser turns each run of blanks into one space and drops those at both
-// ends of a text; most texts are so already.
-std::string_view Normalized(std::string_view raw, std::string& scratch) {
-  bool plain = raw.empty() || (!Is(raw.front(), kBlank) && !Is(raw.back(), kBlank));
-  for (std::size_t i = 1; plain && i < raw.size(); ++i)
-    if (Is(raw[i], kBlank) && (raw[i] != ' ' || Is(raw[i - 1], kBlank))) plain = false;
-  if (plain) return raw;
-  scratch.clear();
-  bool pendingSpace = false;
-  for (const char c : raw) {
-    if (Is(c, kBlank)) {
-      pendingSpace = !scratch.empty();
-      continue;
-    }
-    if (pendingSpace) scratch += ' ';
-    pendingSpace = false;
-    scratch += c;
-  }
-  return scratch;
-}
-
-int FieldIndex(std::string_view name) {
-  for (int i = 0; i < gpxpoint::kFieldCount; ++i) {
-    const std::u16string_view field = gpxpoint::kFieldNames[i];
-    if (field.size() != name.size()) continue;
-    std::size_t k = 0;
-    while (k < name.size() && static_cast<char16_t>(LowerAscii(name[k])) == field[k]) ++k;
-    if (k == name.size()) return i;
-  }
-  return -1;
-}
-
-// Reads the content of one segment, from just after its start tag to just
-// after its end tag. Every method answers false for anything that is not
-// plain; the reader is then of no further use.
-class TSegmentReader {
+// Reads one point, from its '<' on, as the object model and the walk would
+// read it; false for anything that is not plain.
+class TPointScanner {
 public:
-  TSegmentReader(const char* begin, const char* end) : p(begin), fEnd(end) {}
+  bool Read(TXpPlainReader& r, TPiece& piece) {
+    std::string_view name;
+    if (!r.Skip('<') || !r.Name(name, false) || !SameAsLower(name, "trkpt")) return false;
+    gpxpoint::TPointTexts texts;
+    while (r.MoreAttributes()) {
+      std::string_view attribute, value;
+      if (!r.Attribute(attribute, value, false)) return false;
+      if (attribute != "lat" && attribute != "lon") return false;
+      auto& slot = attribute == "lat" ? texts.lat : texts.lon;
+      if (slot) return false;  // a repeat
+      slot = value;
+    }
+    if (!texts.lat || !texts.lon) return false;
+    bool empty = false;
+    if (!r.TagEnd(empty)) return false;
+    fHasDepth = fHasExtensions = false;
+    fForeign = fLastForeign = {};
+    fWantsForeign = piece.depth.WantsForeign();
+    if (!empty && !Children(r, name, texts)) return false;
+    if (fHasDepth) texts.depth = fDepth;
+    if (fHasExtensions) texts.extensions = fLastMarkup;
+    std::unique_ptr<TGPXwpt> point = gpxpoint::MakePoint(texts, nullptr);
+    if (!point) return false;  // the walk reports it
+    piece.depth.Add(*point, fHasDepth, fHasExtensions ? fLastForeign : std::string_view());
+    piece.points.push_back(std::move(point));
+    return true;
+  }
 
-  const char* Position() const { return p; }
+  // What the plain reader tells of the elements below the extensions.
+  bool Enter(std::string_view name, int level) {
+    if (fWantsForeign && fForeign.empty() && gpxpoint::IsForeignDepth(name, level)) fForeign = name;
+    return true;
+  }
+  bool Leave(std::string_view name, int level, std::string_view content) {
+    if (!gpxpoint::IsOurDepth(name, level)) return true;
+    // Our depth is read as text: an element inside it would join its text.
+    if (content.find('<') != std::string_view::npos) return false;
+    fHasDepth = true;
+    fDepth.assign(content);
+    return true;
+  }
 
-  bool Read(std::string_view name, TGPXSegmentScan::TSegment& out) {
-    out.Segment = std::make_unique<TGPXtrkseg>();
+private:
+  bool Children(TXpPlainReader& r, std::string_view name, gpxpoint::TPointTexts& texts) {
     for (;;) {
-      SkipBlanks();
-      if (!Skip('<')) return false;
-      if (Skip('/')) return EndTag(name);
+      r.SkipBlanks();
+      if (!r.Skip('<')) return false;
+      if (r.Skip('/')) return r.EndTag(name);
       std::string_view child;
-      if (!Name(child, false) || !SameAscii(child, "trkpt")) return false;
-      if (!Point(child, *out.Segment, out.Depth)) return false;
-      ++out.Points;
+      if (!r.Name(child, false)) return false;
+      const int field = gpxpoint::FieldIndex(child);
+      if (field < 0 || field == gpxpoint::kLink) return false;
+      bool empty = false;
+      if (!r.TagEnd(empty)) return false;
+      if (field == gpxpoint::kExtensions) {
+        fMarkup.clear();
+        fForeign = {};
+        if (!empty && !r.Content(child, 0, kExtensionLevels, fMarkup, *this)) return false;
+        fHasExtensions = true;
+        std::swap(fMarkup, fLastMarkup);
+        fLastForeign = fForeign;
+        continue;
+      }
+      if (empty) {
+        texts.fields[field] = std::string_view();
+        continue;
+      }
+      std::string_view raw;
+      if (!r.Text(raw) || !r.Skip('<') || !r.Skip('/') || !r.EndTag(child)) return false;
+      texts.fields[field] = TXpPlainReader::Normalized(raw, fFieldScratch[field]);
+    }
+  }
+
+  bool fHasDepth = false, fHasExtensions = false, fWantsForeign = true;
+  std::string fDepth, fMarkup, fLastMarkup;
+  std::string_view fForeign, fLastForeign;
+  std::string fFieldScratch[gpxpoint::kFieldCount];
+};
+
+// A job: the plain points from `from` (a point when exact, else the first
+// "<trkpt" found from there) to the first item at or past `until`.
+struct TJob {
+  enum TState { kPending, kRunning, kDone, kCancelled };
+  std::uint64_t from = 0, until = 0;
+  bool exact = false;
+  std::string segment;  // the name the segments' tags are written with
+  TState state = kPending;
+  // What it read.
+  bool found = false;
+  std::uint64_t start = 0, stop = 0;
+  bool atPoint = false;  // stop is a point's start, at or past until
+  std::vector<TPiece> pieces;
+};
+
+// The end of a segment and the start of the next one, each tag as plain as
+// the scan's own segments; false when it is not that.
+bool SegmentBreak(TXpPlainReader& r, std::string_view segment) {
+  if (!r.Skip("</") || !r.EndTag(segment)) return false;
+  r.SkipBlanks();
+  if (!r.Skip('<') || !r.Skip(segment)) return false;
+  r.SkipBlanks();
+  return r.Skip('>');
+}
+
+// Reads a job, from the bytes `held` holds where it starts there (the
+// lexer's, for the job it reads itself), else from its own reads, which grow
+// from a few KiB: a run that ends soon costs no more than its bytes.
+void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
+  TWindow window(source);
+  std::size_t reach = kFirstRead;  // the size of the next read
+  std::uint64_t pos = job.from;
+  // Holds at least `need` bytes from pos, or as many as there are.
+  const auto hold = [&](std::size_t need) {
+    if (window.Holds(pos) && (window.End() - pos >= need || window.Last())) return;
+    if (held && held->Holds(pos) && (held->End() - pos >= need || held->Last())) {
+      window.Borrow(*held);
+      return;
+    }
+    reach = std::min(std::max(reach * 2, need), kPieceBytes + kSlack);
+    window.Load(pos, std::max(reach, need));
+  };
+  if (!job.exact) {
+    for (std::size_t need = kFirstRead;; need *= 2) {
+      hold(need);
+      const std::string_view bytes = window.From(job.from).substr(0, static_cast<std::size_t>(job.until - job.from));
+      if (const std::size_t at = bytes.find("<trkpt"); at != std::string_view::npos) {
+        pos += at;
+        break;
+      }
+      if (window.End() >= job.until || window.Last()) return;
+    }
+  }
+  job.found = true;
+  job.start = pos;
+  TPointScanner scanner;
+  std::optional<TPiece> piece;  // while one is open, it ends at pos
+  const auto advance = [&](std::uint64_t to) {
+    if (piece) piece->Extend(window, to);
+    pos = to;
+  };
+  const auto close = [&] {
+    if (piece && !piece->points.empty()) job.pieces.push_back(std::move(*piece));
+    piece.reset();
+  };
+  // Runs `read` on a reader from pos, with more bytes while it runs out of
+  // them; answers whether it read, and moves pos past what it read.
+  const auto attempt = [&](auto&& read) {
+    for (std::size_t need = 0;;) {
+      hold(need);
+      const std::string_view bytes = window.From(pos);
+      TXpPlainReader r(bytes.data(), bytes.data() + bytes.size());
+      if (read(r)) {
+        advance(pos + static_cast<std::uint64_t>(r.Position() - bytes.data()));
+        return true;
+      }
+      if (!r.RanOut() || window.Last() || bytes.size() > kLongestItem) return false;
+      need = std::max<std::size_t>(2 * bytes.size(), kFirstRead);
+    }
+  };
+  constexpr std::size_t kLook = 16;  // enough to tell what follows the blanks
+  for (;;) {
+    for (;;) {
+      hold(kLook);
+      const std::string_view bytes = window.From(pos);
+      std::size_t blanks = 0;
+      while (blanks < bytes.size() && TXpPlainReader::IsBlank(bytes[blanks])) ++blanks;
+      advance(pos + blanks);
+      if (bytes.size() - blanks >= kLook || window.Last()) break;
+    }
+    const std::string_view next = window.From(pos).substr(0, 6);
+    const bool point = next.size() == 6 && next[0] == '<' && SameAsLower(next.substr(1), "trkpt");
+    if (pos >= job.until || !point) {
+      job.atPoint = pos >= job.until && point;
+      close();  // a piece ends where its segment does
+      if (!point && attempt([&](TXpPlainReader& r) { return SegmentBreak(r, job.segment); })) continue;
+      job.stop = pos;
+      return;
+    }
+    if (!piece) {
+      piece.emplace();
+      piece->begin = piece->end = pos;
+    }
+    if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, *piece); })) break;
+  }
+  job.stop = pos;
+  close();
+}
+
+// The threads that read jobs ahead of the one the scan waits for.
+class TJobPool {
+public:
+  TJobPool(const TGPXByteSource& source, int threads) : fSource(source) {
+    for (int t = 1; t < threads; ++t) {
+      try {
+        fThreads.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer hands
+      }
+    }
+  }
+  ~TJobPool() {
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      fStopping = true;
+      for (const auto& job : fJobs)
+        if (job->state == TJob::kPending) job->state = TJob::kCancelled;
+    }
+    fChanged.notify_all();
+    for (std::thread& thread : fThreads) thread.join();
+  }
+  TJobPool(const TJobPool&) = delete;
+  TJobPool& operator=(const TJobPool&) = delete;
+
+  bool Threaded() const { return !fThreads.empty(); }
+  std::size_t Ahead() const { return fThreads.empty() ? 1 : 2 * (fThreads.size() + 1); }
+
+  // The guesses ahead of the reading, in the order they are wanted; changed
+  // only through these.
+  const std::deque<std::shared_ptr<TJob>>& Jobs() const { return fJobs; }
+  void PushBack(std::shared_ptr<TJob> job) {
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      fJobs.push_back(std::move(job));
+    }
+    fChanged.notify_one();
+  }
+  // Takes the first guess off the list; unread, no thread reads it.
+  void DropFront() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fJobs.front()->state == TJob::kPending) fJobs.front()->state = TJob::kCancelled;
+    fJobs.pop_front();
+  }
+  // Takes the first guess off the list once it is read: by this thread when
+  // no other took it up yet.
+  std::shared_ptr<TJob> TakeFront() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    std::shared_ptr<TJob> job = fJobs.front();
+    fJobs.pop_front();
+    if (job->state == TJob::kPending) {
+      job->state = TJob::kRunning;
+      lock.unlock();
+      RunCaught(fSource, *job, nullptr);
+      return job;
+    }
+    fDone.wait(lock, [&] { return job->state == TJob::kDone; });
+    return job;
+  }
+
+  // Reads a job on the caller's thread; `held`, bytes of the caller's own it
+  // may read from.
+  static void RunCaught(const TGPXByteSource& source, TJob& job, const TWindow* held) {
+    try {
+      Run(source, job, held);
+    } catch (...) {
+      // Not read: the object model meets those bytes, and reports them.
+      job.found = false;
+      job.pieces.clear();
     }
   }
 
 private:
-  static constexpr int kMaxExtensionLevels = 16;
-
-  bool Skip(char c) {
-    if (p == fEnd || *p != c) return false;
-    ++p;
-    return true;
-  }
-  void SkipBlanks() {
-    while (p != fEnd && Is(*p, kBlank)) ++p;
-  }
-
-  // A name of ASCII letters, digits, '.', '-' and '_', with one prefix where
-  // `prefixed`, followed by what may end a name.
-  bool Name(std::string_view& name, bool prefixed) {
-    const char* start = p;
-    const auto part = [this] {
-      if (p == fEnd || !Is(*p, kNameStart)) return false;
-      while (++p != fEnd && Is(*p, kNameChar)) {
-      }
-      return true;
-    };
-    if (!part()) return false;
-    if (prefixed && p != fEnd && *p == ':') {
-      ++p;
-      if (!part()) return false;
-    }
-    if (p == fEnd || !(Is(*p, kBlank) || *p == '>' || *p == '/' || *p == '=')) return false;
-    name = std::string_view(start, static_cast<std::size_t>(p - start));
-    return true;
-  }
-
-  // After "</": the name as the start tag wrote it, blanks, '>'.
-  bool EndTag(std::string_view name) {
-    if (static_cast<std::size_t>(fEnd - p) <= name.size() || std::memcmp(p, name.data(), name.size()) != 0) return false;
-    p += name.size();
-    SkipBlanks();
-    return Skip('>');
-  }
-
-  // The text up to the next '<', which stays unread.
-  bool Text(std::string_view& raw) {
-    const void* lt = std::memchr(p, '<', static_cast<std::size_t>(fEnd - p));
-    if (!lt) return false;
-    const char* const stop = static_cast<const char*>(lt);
-    for (const char* c = p; c != stop; ++c)
-      if (!Is(*c, kPlainText)) return false;
-    raw = std::string_view(p, static_cast<std::size_t>(stop - p));
-    p = stop;
-    return true;
-  }
-
-  // One attribute after the blanks that part it from what stands before.
-  bool Attribute(std::string_view& name, std::string_view& value, bool prefixed) {
-    if (!Name(name, prefixed)) return false;
-    SkipBlanks();
-    if (!Skip('=')) return false;
-    SkipBlanks();
-    if (p == fEnd || (*p != '"' && *p != '\'')) return false;
-    const char quote = *p++;
-    const char* start = p;
-    while (p != fEnd && *p != quote)
-      if (!Is(*p++, kPlainValue)) return false;
-    if (p == fEnd) return false;
-    value = std::string_view(start, static_cast<std::size_t>(p - start));
-    ++p;
-    return true;
-  }
-
-  // Blanks, then the end of a start tag: whether it closes the element too.
-  bool TagEnd(bool& empty) {
-    SkipBlanks();
-    empty = Skip('/');
-    return Skip('>');
-  }
-
-  // A point after "<trkpt".
-  bool Point(std::string_view name, TGPXtrkseg& segment, gpxpoint::TSegmentDepth& watch) {
-    std::optional<std::string_view> lat, lon;
+  void Work() {
+    std::unique_lock<std::mutex> lock(fMutex);
     for (;;) {
-      const char* before = p;
-      SkipBlanks();
-      if (p == fEnd || *p == '/' || *p == '>' || p == before) break;
-      std::string_view attribute, value;
-      if (!Attribute(attribute, value, false)) return false;
-      if (attribute == "lat" && !lat)
-        lat = value;
-      else if (attribute == "lon" && !lon)
-        lon = value;
-      else
+      std::shared_ptr<TJob> job;
+      fChanged.wait(lock, [&] {
+        if (fStopping) return true;
+        for (const auto& each : fJobs)
+          if (each->state == TJob::kPending) {
+            job = each;
+            return true;
+          }
         return false;
-    }
-    if (!lat || !lon) return false;
-    const std::optional<double> latitude = gpxpoint::ReadNumber(*lat), longitude = gpxpoint::ReadNumber(*lon);
-    if (!latitude || std::fabs(*latitude) > 90 || !longitude || std::fabs(*longitude) > 180) return false;
-    bool empty = false;
-    if (!TagEnd(empty)) return false;
-
-    std::optional<std::string_view> texts[gpxpoint::kFieldCount];
-    fExtensions.Reset();
-    // Once a segment has our depth or a foreign one, no further one counts.
-    fWantForeign = !watch.ours && watch.foreign.empty();
-    if (!empty && !PointChildren(name, texts)) return false;
-
-    auto point = std::make_unique<TGPXwpt>();
-    point->Latitude = *latitude;
-    point->Longitude = *longitude;
-    try {
-      gpxpoint::AssignPointFields(*point, texts, [](std::string_view text) { return TGPXFile::ISO8601ToDateTime(text); });
-    } catch (const EConvertError&) {
-      return false;  // the walk logs it
-    }
-    point->HBdepth = fExtensions.hasDepth ? gpxpoint::NumberOr(fExtensions.depth, 0) : 0;
-    if (fExtensions.present) point->extensions = std::string(XpTrimXmlWhitespace(fExtensions.lastMarkup));
-
-    if (!(point->Altitude < 0)) watch.allNegative = false;
-    if (fExtensions.hasDepth) watch.ours = true;
-    if (!watch.ours && watch.foreign.empty() && fExtensions.present) watch.foreign = fExtensions.lastForeign;
-    segment.Add(std::move(point));
-    segment.filled = true;
-    return true;
-  }
-
-  bool PointChildren(std::string_view name, std::optional<std::string_view> (&texts)[gpxpoint::kFieldCount]) {
-    for (;;) {
-      SkipBlanks();
-      if (!Skip('<')) return false;
-      if (Skip('/')) return EndTag(name);
-      std::string_view child;
-      if (!Name(child, false)) return false;
-      const int field = FieldIndex(child);
-      if (field < 0 || field == gpxpoint::kLink) return false;
-      bool empty = false;
-      if (!TagEnd(empty)) return false;
-      if (field == gpxpoint::kExtensions) {
-        if (!Extensions(child, empty)) return false;
-        continue;
-      }
-      if (empty) {
-        texts[field] = std::string_view();
-        continue;
-      }
-      std::string_view raw;
-      if (!Text(raw) || !Skip('<') || !Skip('/') || !EndTag(child)) return false;
-      texts[field] = Normalized(raw, fFieldScratch[field]);
+      });
+      if (!job) return;
+      job->state = TJob::kRunning;
+      lock.unlock();
+      RunCaught(fSource, *job, nullptr);
+      lock.lock();
+      job->state = TJob::kDone;
+      fDone.notify_all();
     }
   }
 
-  // What a point's extensions elements gave: the last one's markup and first
-  // foreign depth, the last h:depth of all.
-  struct TExtensions {
-    bool present = false;
-    bool hasDepth = false;
-    std::string_view depth;
-    std::string markup, lastMarkup;
-    std::string_view foreign, lastForeign;
-    void Reset() {
-      present = hasDepth = false;
-      foreign = lastForeign = {};
-    }
-  };
-
-  bool Extensions(std::string_view name, bool empty) {
-    TExtensions& x = fExtensions;
-    x.markup.clear();
-    x.foreign = {};
-    if (!empty && !ExtensionContent(name, 0, x.markup)) return false;
-    x.present = true;
-    std::swap(x.markup, x.lastMarkup);
-    x.lastForeign = x.foreign;
-    return true;
-  }
-
-  // The content of an element below a point's extensions (level 0: of the
-  // extensions), written to markup as the object model's writer writes it.
-  bool ExtensionContent(std::string_view openName, int level, std::string& markup) {
-    for (;;) {
-      std::string_view raw;
-      if (!Text(raw)) return false;
-      markup += Normalized(raw, fTextScratch);
-      ++p;  // the '<'
-      if (Skip('/')) return EndTag(openName);
-      std::string_view name;
-      // Names in the xml namespaces are the parser's to judge.
-      if (!Name(name, true) || level >= kMaxExtensionLevels || SameAscii(name.substr(0, 3), "xml")) return false;
-      if (fWantForeign && fExtensions.foreign.empty() && gpxpoint::IsForeignDepthName(name))
-        fExtensions.foreign = name;
-      markup += '<';
-      markup += name;
-      if (!ExtensionAttributes(markup)) return false;
-      bool empty = false;
-      if (!TagEnd(empty)) return false;
-      const bool isDepth = level == 0 && SameAscii(name, "h:depth");
-      if (empty) {
-        markup += "/>";
-        if (isDepth) {
-          fExtensions.hasDepth = true;
-          fExtensions.depth = {};
-        }
-        continue;
-      }
-      const std::size_t open = markup.size();
-      markup += '>';
-      if (isDepth) {
-        if (!Text(raw) || !Skip('<') || !Skip('/') || !EndTag(name)) return false;
-        fExtensions.hasDepth = true;
-        fExtensions.depth = Normalized(raw, fDepthScratch);
-        markup += fExtensions.depth;
-      } else if (!ExtensionContent(name, level + 1, markup)) {
-        return false;
-      }
-      if (markup.size() == open + 1) {
-        markup.back() = '/';
-        markup += '>';
-      } else {
-        markup += "</";
-        markup += name;
-        markup += '>';
-      }
-    }
-  }
-
-  // Plain attributes of an element below the extensions: no namespace
-  // declarations, no xml: attributes, no repeats in any letter case.
-  bool ExtensionAttributes(std::string& markup) {
-    std::string_view names[8];
-    std::size_t count = 0;
-    for (;;) {
-      const char* before = p;
-      SkipBlanks();
-      if (p == fEnd || *p == '/' || *p == '>' || p == before) return true;
-      std::string_view name, value;
-      if (!Attribute(name, value, true) || count == std::size(names)) return false;
-      if (SameAscii(name.substr(0, 3), "xml")) return false;
-      for (std::size_t i = 0; i < count; ++i)
-        if (SameAscii(names[i], name)) return false;
-      names[count++] = name;
-      markup += ' ';
-      markup += name;
-      markup += "=\"";
-      markup += value;
-      markup += '"';
-    }
-  }
-
-  const char* p;
-  const char* const fEnd;
-  TExtensions fExtensions;
-  bool fWantForeign = true;
-  std::string fFieldScratch[gpxpoint::kFieldCount];
-  std::string fTextScratch, fDepthScratch;
+  const TGPXByteSource& fSource;
+  std::mutex fMutex;
+  std::condition_variable fChanged;  // a guess to read, or the end
+  std::condition_variable fDone;     // a guess read
+  std::deque<std::shared_ptr<TJob>> fJobs;
+  std::vector<std::thread> fThreads;
+  bool fStopping = false;
 };
 
-bool StartsWith(const char* p, const char* end, std::string_view text) {
-  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
-}
-
-// Where text is found from p on; null when it is not.
-const char* Find(const char* p, const char* end, std::string_view text) {
-  return static_cast<const char*>(::memmem(p, static_cast<std::size_t>(end - p), text.data(), text.size()));
-}
-
-// Whether the document starts with markup in an encoding in which every ASCII
-// byte is that character, as the scan reads it. p is moved past a declaration.
-bool StartsInAsciiEncoding(const char*& p, const char* end) {
-  if (!StartsWith(p, end, "<?xml") || end - p < 6 || !Is(p[5], kBlank)) return StartsWith(p, end, "<");
-  const char* close = Find(p, end, "?>");
-  if (!close) return false;
-  const std::string_view declaration(p, static_cast<std::size_t>(close - p));
-  p = close + 2;
-  const std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos) return true;
-  std::size_t i = at + 8;
-  while (i < declaration.size() && Is(declaration[i], kBlank)) ++i;
-  if (i == declaration.size() || declaration[i] != '=') return false;
-  ++i;
-  while (i < declaration.size() && Is(declaration[i], kBlank)) ++i;
-  if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
-  const std::size_t stop = declaration.find(declaration[i], i + 1);
-  if (stop == std::string_view::npos) return false;
-  const std::string_view name = declaration.substr(i + 1, stop - i - 1);
-  for (const std::string_view known : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
-    if (SameAscii(name, known)) return true;
-  return false;
-}
-
-// The end of a segment's content as a plain segment would have it: just after
-// the first end tag of its name; null when there is none.
-const char* PlainSegmentEnd(std::string_view name, const char* content, const char* end) {
-  const std::string close = "</" + std::string(name);
-  for (const char* p = content;;) {
-    const char* found = Find(p, end, close);
-    if (!found) return nullptr;
-    p = found + close.size();
-    while (p != end && Is(*p, kBlank)) ++p;
-    if (p != end && *p == '>') return p + 1;
-  }
-}
-
-// Walks the markup of a document as the parser reads it, and copies it into
-// the outline. At each segment right below a trk below the gpx root,
-// cut(name, content, end) answers where the segment's end tag ends when it
-// is cut out, or null to leave it in. False when the document is one the scan
-// does not take: another encoding, a document type, markup it cannot follow.
-template <class Cut>
-bool MakeOutline(std::string_view document, std::string& outline, Cut&& cut) {
-  const char* const begin = document.data();
-  const char* const end = begin + document.size();
-  const char* p = begin;
-  if (StartsWith(p, end, "\xEF\xBB\xBF")) p += 3;
-  if (!StartsInAsciiEncoding(p, end)) return false;
-
-  struct TOpen {
-    std::string name;
-    bool track;     // a trk below the root
-    bool preserve;  // xml:space on it or above
-  };
-  std::vector<TOpen> open;
-  const char* copied = begin;  // the outline holds the document up to here
-  std::size_t cuts = 0;
-
-  for (;;) {
-    const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p));
-    if (!lt) break;
-    p = static_cast<const char*>(lt);
-    // Comments, CDATA sections and processing instructions end where the
-    // parser ends them: at the first closing text after their opening one.
-    std::string_view opening, closing;
-    if (StartsWith(p, end, "<!--")) {
-      opening = "<!--", closing = "-->";
-    } else if (StartsWith(p, end, "<![CDATA[")) {
-      opening = "<![CDATA[", closing = "]]>";
-    } else if (StartsWith(p, end, "<?")) {
-      opening = "<?", closing = "?>";
-    }
-    if (!opening.empty()) {
-      const char* found = Find(p + opening.size(), end, closing);
-      if (!found) return false;
-      p = found + closing.size();
-      continue;
-    }
-    if (StartsWith(p, end, "<!")) return false;  // a document type: its declarations change what markup means
-
-    const bool endTag = StartsWith(p, end, "</");
-    const char* const nameStart = p + (endTag ? 2 : 1);
-    const char* q = nameStart;
-    while (q != end && !Is(*q, kBlank) && *q != '>' && *q != '/') ++q;
-    const std::string_view name(nameStart, static_cast<std::size_t>(q - nameStart));
-    char quote = 0;
-    for (; q != end; ++q) {
-      if (quote) {
-        if (*q == quote) quote = 0;
-      } else if (*q == '"' || *q == '\'') {
-        quote = *q;
-      } else if (*q == '>') {
-        break;
-      }
-      if (*q == '<') return false;
-    }
-    if (q == end || name.empty()) return false;
-    const char* const tagEnd = q + 1;
-    if (endTag) {
-      if (open.empty() || open.back().name != name) return false;
-      open.pop_back();
-      p = tagEnd;
-      continue;
-    }
-    const std::string_view tag(p, static_cast<std::size_t>(tagEnd - p));
-    if (ContainsAscii(tag, TGPXSegmentScan::kMarker)) return false;
-    const bool selfClosing = q[-1] == '/';
-    const bool preserve = (!open.empty() && open.back().preserve) || tag.find("xml:space") != std::string_view::npos;
-    const std::size_t depth = open.size();
-    if (depth == 0 && !SameAscii(name, "gpx")) return false;
-
-    if (depth == 2 && open[1].track && !selfClosing && !preserve && SameAscii(name, "trkseg")) {
-      if (const char* segmentEnd = cut(name, tagEnd, end)) {
-        const char* const nameEnd = nameStart + name.size();
-        outline.append(copied, nameEnd);
-        outline += ' ';
-        outline += TGPXSegmentScan::kMarker;
-        outline += "=\"" + std::to_string(cuts++) + "\"";
-        outline.append(nameEnd, tagEnd);
-        outline += "</";
-        outline += name;
-        outline += '>';
-        copied = p = segmentEnd;
-        continue;
-      }
-    }
-    if (!selfClosing) open.push_back({std::string(name), depth == 1 && SameAscii(name, "trk"), preserve});
-    p = tagEnd;
-  }
-  outline.append(copied, end);
-  return cuts > 0;
+int ThreadsFor(std::uint64_t bytes) {
+  constexpr std::uint64_t kBytesAThread = 4 << 20;  // below this a thread costs more than it saves
+  // Past four threads the points' allocations only wait for each other on the
+  // system's lock of the address space: no faster, just more processor time.
+  constexpr unsigned kMostThreads = 4;
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min<std::uint64_t>({kMostThreads, hardware, 1 + bytes / kBytesAThread}));
 }
 
 }  // namespace
 
-std::unique_ptr<TGPXSegmentScan::TSegment> TGPXSegmentScan::Take(std::size_t index) {
-  return index < fSegments.size() ? std::move(fSegments[index]) : nullptr;
-}
+// ---------------------------------------------------------------------------
+// The outline
 
-bool TGPXSegmentScan::Scan(std::string_view document, const TRelease& release) {
-  fOutline.clear();
-  fSegments.clear();
-  fScanAgain = false;
-  // First every segment is taken to end at its first end tag, and the
-  // segments are read side by side. When each of them does end there, the
-  // outline is the one a read in order would make.
-  std::vector<TRegion> regions;
-  const auto tentative = [&regions](std::string_view name, const char* content, const char* end) {
-    const char* segmentEnd = PlainSegmentEnd(name, content, end);
-    if (segmentEnd) regions.push_back({name, content, segmentEnd});
-    return segmentEnd;
-  };
-  if (!MakeOutline(document, fOutline, tentative)) return Abandon();
-  if (ReadRegions(regions, release)) return true;
-  if (release) {
-    fScanAgain = true;
-    return Abandon();
+// A part of the outline: bytes of the document, or the text that stands for
+// a run.
+struct TGPXSegmentScan::TPart {
+  std::uint64_t offset = 0, size = 0;
+  std::string text;
+};
+
+class TGPXSegmentScan::TOutlineStream : public TXpStream {
+public:
+  TOutlineStream(const TGPXByteSource& source, const std::vector<TPart>& parts) : fSource(source), fParts(parts) {
+    for (const TPart& part : parts) {
+      fStarts.push_back(fSize);
+      fSize += part.text.empty() ? part.size : part.text.size();
+    }
   }
-  // Some segment is not plain: read in order, each segment as far as it goes.
-  fOutline.clear();
-  fSegments.clear();
-  const auto inOrder = [this](std::string_view name, const char* content, const char* end) -> const char* {
-    auto segment = std::make_unique<TSegment>();
-    TSegmentReader reader(content, end);
-    if (!reader.Read(name, *segment)) return nullptr;
-    fSegments.push_back(std::move(segment));
-    return reader.Position();
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count && fPosition < fSize) {
+      while (fPart + 1 < fParts.size() && fStarts[fPart + 1] <= fPosition) ++fPart;
+      while (fStarts[fPart] > fPosition) --fPart;
+      const TPart& part = fParts[fPart];
+      const std::uint64_t into = fPosition - fStarts[fPart];
+      const std::uint64_t partSize = part.text.empty() ? part.size : part.text.size();
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(partSize - into, static_cast<std::uint64_t>(count - done)));
+      std::size_t got = n;
+      if (part.text.empty())
+        got = fSource.Read(part.offset + into, out + done, n);
+      else
+        std::memcpy(out + done, part.text.data() + into, n);
+      done += static_cast<std::int64_t>(got);
+      fPosition += got;
+      if (got < n) {  // the file was cut short meanwhile
+        fSize = fPosition;
+        break;
+      }
+    }
+    return done;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TXpSeekOrigin origin) override {
+    const std::int64_t base = origin == TXpSeekOrigin::soBeginning ? 0
+                              : origin == TXpSeekOrigin::soCurrent ? static_cast<std::int64_t>(fPosition)
+                                                                    : static_cast<std::int64_t>(fSize);
+    fPosition = static_cast<std::uint64_t>(std::clamp<std::int64_t>(base + offset, 0, static_cast<std::int64_t>(fSize)));
+    return static_cast<std::int64_t>(fPosition);
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(fSize); }
+
+private:
+  const TGPXByteSource& fSource;
+  const std::vector<TPart>& fParts;
+  std::vector<std::uint64_t> fStarts;
+  std::uint64_t fSize = 0, fPosition = 0;
+  std::size_t fPart = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The driver: the lexer through the markup, the jobs through the runs
+
+class TGPXSegmentScan::TDriver {
+public:
+  TDriver(TGPXSegmentScan& scan, const TGPXByteSource& source)
+      : fScan(scan), fSource(source), fWindow(source), fPool(source, ThreadsFor(source.Size())) {}
+
+  // False when the document is not one to scan at all.
+  bool Scan() {
+    const std::uint64_t size = fSource.Size();
+    fWindow.Load(0, kLexerWindow);
+    std::size_t start = 0;
+    if (!XpScansAsAscii(fWindow.From(0), start)) return false;
+    std::uint64_t pos = start;
+    bool first = true;
+    while (pos < size) {
+      if (!fWindow.Holds(pos) || (fWindow.End() == pos && !fWindow.Last())) fWindow.Load(pos, kLexerWindow);
+      if (fWindow.End() == pos) break;  // cut short meanwhile
+      if (InPlainSegment() && !fLexer.Inside()) {
+        const std::string_view bytes = fWindow.From(pos);
+        std::size_t blanks = 0;
+        while (blanks < bytes.size() && TXpPlainReader::IsBlank(bytes[blanks])) ++blanks;
+        if (blanks == bytes.size() && !fWindow.Last()) {
+          pos += blanks;
+          continue;
+        }
+        const std::string_view next = bytes.substr(blanks, 7);
+        if (next.size() == 7 && next[0] == '<' && SameAsLower(next.substr(1, 5), "trkpt") &&
+            (TXpPlainReader::IsBlank(next[6]) || next[6] == '>' || next[6] == '/') && pos + blanks != fNotPlainAt) {
+          // Where the runs end, at a point, that point is not plain.
+          pos = fNotPlainAt = ReadRuns(pos + blanks);
+          continue;
+        }
+      }
+      const std::string_view bytes = fWindow.From(fWindow.Base());
+      const auto at = static_cast<std::size_t>(pos - fWindow.Base());
+      const TXpMarkup markup = fLexer.Next(bytes, at, fWindow.Last());
+      const std::uint64_t end = fWindow.Base() + markup.End;
+      switch (markup.Kind) {
+        case TXpMarkup::kMore: {
+          const std::uint64_t left = fWindow.End() - pos;
+          if (left >= kLongestItem) return GiveUp();
+          fWindow.Load(pos, std::max<std::size_t>(kLexerWindow, static_cast<std::size_t>(2 * left)));
+          continue;
+        }
+        case TXpMarkup::kRefused:
+          return GiveUp();
+        case TXpMarkup::kInstruction:
+          if (markup.Name == kMarker) return false;
+          if (first && markup.Name == "xml" &&
+              (markup.End < at + 4 || !XpDeclarationScansAsAscii(bytes.substr(at + 2, markup.End - at - 4))))
+            return false;
+          break;
+        case TXpMarkup::kStartTag:
+        case TXpMarkup::kEmptyTag:
+          if (fOpen.empty() && (fRootSeen || !SameAsLower(markup.Name, "gpx"))) {
+            if (!fRootSeen) return false;  // no gpx root: nothing to scan
+            return GiveUp();
+          }
+          fRootSeen = true;
+          if (markup.Kind == TXpMarkup::kStartTag) Open(markup, bytes.substr(at, markup.End - at));
+          break;
+        case TXpMarkup::kEndTag:
+          if (fOpen.empty() || fOpen.back().name != markup.Name) return GiveUp();
+          fOpen.pop_back();
+          break;
+        default:
+          break;
+      }
+      first = false;
+      pos = end;
+    }
+    return Finish(size);
+  }
+
+private:
+  struct TOpen {
+    std::string name;
+    bool track = false;       // a trk right below the root
+    bool keepsBlanks = false;  // xml:space on it or above
+    bool plainSegment = false;
   };
-  return MakeOutline(document, fOutline, inOrder) || Abandon();
+
+  void Open(const TXpMarkup& markup, std::string_view tag) {
+    const std::size_t depth = fOpen.size();
+    TOpen open;
+    open.name = markup.Name;
+    open.keepsBlanks = markup.KeepsBlanks || (depth > 0 && fOpen.back().keepsBlanks);
+    open.track = depth == 1 && SameAsLower(markup.Name, "trk");
+    if (depth == 2 && fOpen[1].track && !open.keepsBlanks && SameAsLower(markup.Name, "trkseg")) {
+      // A start tag of its name alone, so that the jobs know its kin.
+      std::string_view rest = tag.substr(1 + markup.Name.size());
+      while (!rest.empty() && TXpPlainReader::IsBlank(rest.front())) rest.remove_prefix(1);
+      open.plainSegment = rest == ">";
+    }
+    fOpen.push_back(std::move(open));
+  }
+
+  bool InPlainSegment() const { return fOpen.size() == 3 && fOpen[2].plainSegment; }
+
+  // The runs from the point at v on, as far as they go; answers where the
+  // lexer goes on.
+  std::uint64_t ReadRuns(std::uint64_t v) {
+    const std::string& segment = fOpen[2].name;
+    const std::uint64_t size = fSource.Size();
+    const auto& guesses = fPool.Jobs();
+    for (;;) {
+      while (!guesses.empty() && guesses.front()->until <= v) fPool.DropFront();
+      std::shared_ptr<TJob> job;
+      if (!guesses.empty() && guesses.front()->from <= v) {
+        job = fPool.TakeFront();
+        if (!job->found || job->start != v || job->segment != segment) job = MakeJob(v, job->until, true, segment);
+      } else {
+        job = MakeJob(v, guesses.empty() ? std::min(size, v + kPieceBytes) : guesses.front()->from, true, segment);
+      }
+      // The job at a known start is read here, from the lexer's bytes where
+      // it can: most runs end within them, and never meet another thread.
+      if (job->exact) TJobPool::RunCaught(fSource, *job, &fWindow);
+      for (TPiece& piece : job->pieces) Take(std::move(piece));
+      if (!job->atPoint) return std::max(job->stop, v);
+      v = job->stop;
+      // A run as long as a job: the threads guess where the next ones start.
+      while (fPool.Threaded() && guesses.size() + 1 < fPool.Ahead() &&
+             (guesses.empty() ? job->until : guesses.back()->until) < size) {
+        const std::uint64_t from = guesses.empty() ? job->until : guesses.back()->until;
+        fPool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
+      }
+    }
+  }
+
+  static std::shared_ptr<TJob> MakeJob(std::uint64_t from, std::uint64_t until, bool exact, const std::string& segment) {
+    auto job = std::make_shared<TJob>();
+    job->from = from;
+    job->until = std::max(until, from + 1);
+    job->exact = exact;
+    job->segment = segment;
+    return job;
+  }
+
+  // A piece read: it joins the run it continues, or starts one.
+  void Take(TPiece piece) {
+    if (fRun && fRun->end == piece.begin) {
+      fRun->depth.Append(piece.depth);
+      for (auto& point : piece.points) fRun->points.push_back(std::move(point));
+      fRun->lineEnds += piece.lineEnds;
+      fRun->lastLine = piece.lineEnds > 0 ? piece.lastLine : fRun->lastLine + piece.lastLine;
+      fRun->end = piece.end;
+      return;
+    }
+    Cut();
+    fRun = std::move(piece);
+  }
+
+  // The run held goes into the outline as the text that stands for it.
+  void Cut() {
+    if (!fRun) return;
+    TPiece run = std::move(*fRun);
+    fRun.reset();
+    std::string text = "<?" + std::string(kMarker) + " " + std::to_string(fScan.fRuns.size()) + "?>";
+    const std::uint64_t length = run.end - run.begin;
+    // The marker takes the place of the run's first line, blanks that of its
+    // last one, so that what follows stands where it stood.
+    std::uint64_t pad = run.lineEnds > 0 ? run.lastLine : length >= text.size() ? length - text.size() : kLongestPad + 1;
+    const bool kept = pad <= kLongestPad;
+    if (!kept && length < kLongestPad) return;  // left to the model: too short to matter
+    if (!kept) pad = 0;
+    fScan.fPositionsKept = fScan.fPositionsKept && kept;
+    text.append(run.lineEnds, '\n');
+    text.append(static_cast<std::size_t>(pad), ' ');
+    fScan.fParts.push_back({fCopied, run.begin - fCopied, {}});
+    fScan.fParts.push_back({run.begin, 0, std::move(text)});
+    fCopied = run.end;
+    auto taken = std::make_unique<TRun>();
+    taken->Points = std::move(run.points);
+    taken->Depth = run.depth;
+    fScan.fRuns.push_back(std::move(taken));
+  }
+
+  // The rest of the document as it stands.
+  bool GiveUp() { return Finish(fSource.Size()); }
+
+  bool Finish(std::uint64_t size) {
+    Cut();
+    if (fScan.fRuns.empty()) return false;
+    fScan.fParts.push_back({fCopied, size - fCopied, {}});
+    return true;
+  }
+
+  TGPXSegmentScan& fScan;
+  const TGPXByteSource& fSource;
+  TWindow fWindow;
+  TXpPlainLexer fLexer;
+  TJobPool fPool;
+  std::vector<TOpen> fOpen;
+  bool fRootSeen = false;
+  std::optional<TPiece> fRun;
+  std::uint64_t fCopied = 0;
+  std::uint64_t fNotPlainAt = UINT64_MAX;
+};
+
+// ---------------------------------------------------------------------------
+
+std::size_t TGPXMemoryBytes::Read(std::uint64_t offset, char* to, std::size_t size) const {
+  if (offset >= fBytes.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(size, fBytes.size() - static_cast<std::size_t>(offset));
+  std::memcpy(to, fBytes.data() + offset, n);
+  return n;
 }
 
-bool TGPXSegmentScan::Abandon() {
-  fOutline.clear();
-  fSegments.clear();
+TGPXSegmentScan::TGPXSegmentScan() = default;
+TGPXSegmentScan::~TGPXSegmentScan() = default;
+
+bool TGPXSegmentScan::Scan(const TGPXByteSource& source) {
+  fSource = &source;
+  fParts.clear();
+  fRuns.clear();
+  fPositionsKept = true;
+  TDriver driver(*this, source);
+  if (driver.Scan()) return true;
+  fParts.clear();
+  fRuns.clear();
   return false;
 }
 
-bool TGPXSegmentScan::ReadRegions(const std::vector<TRegion>& regions, const TRelease& release) {
-  fSegments.clear();
-  fSegments.resize(regions.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto work = [&] {
-    for (std::size_t i; !failed && (i = next++) < regions.size();) {
-      const TRegion& region = regions[i];
-      try {
-        auto segment = std::make_unique<TSegment>();
-        TSegmentReader reader(region.content, region.end);
-        if (!reader.Read(region.name, *segment) || reader.Position() != region.end) {
-          failed = true;
-          return;
-        }
-        fSegments[i] = std::move(segment);
-        if (release) release(region.content, region.end);
-      } catch (...) {
-        failed = true;  // the object model meets it again, and reports it
-      }
-    }
-  };
-  std::size_t bytes = 0;
-  for (const TRegion& region : regions) bytes += static_cast<std::size_t>(region.end - region.content);
-  constexpr std::size_t kBytesAThread = 4 << 20;  // below this a thread costs more than it saves
-  // Past four threads the points' allocations only wait for each other on the
-  // system's lock of the address space: no faster, just more processor time.
-  constexpr std::size_t kMostThreads = 4;
-  const std::size_t threads = std::min<std::size_t>(
-      {kMostThreads, std::max(1u, std::thread::hardware_concurrency()), regions.size(), 1 + bytes / kBytesAThread});
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer hands
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  return !failed;
+std::unique_ptr<TGPXSegmentScan::TRun> TGPXSegmentScan::Take(std::size_t index) {
+  return index < fRuns.size() ? std::move(fRuns[index]) : nullptr;
+}
+
+std::unique_ptr<TXpStream> TGPXSegmentScan::Outline() const {
+  return std::make_unique<TOutlineStream>(*fSource, fParts);
 }

@@ -1,70 +1,107 @@
 #pragma once
 
+// The quick way through a survey: the runs of plain points in the track
+// segments of a GPX document are read straight from its bytes, and only the
+// rest of the document (its outline) goes through the object model.
+//
+// A run is plain when its segment stands right below a trk below an
+// unprefixed gpx root, with no attribute of its own and no blanks kept above
+// it, and each of its points is plain: lat and lon only, the simple GPX fields
+// (no link) of plain text, and extensions of plain elements and text, as the
+// XML library's plain-document scanner (lib/verAziruzi/XpPlainScan.h) takes
+// them; a position within range and a valid time. The scan depends on the
+// library's rules for where markup ends, the blank rule of character data,
+// the units the writer writes as they stand and its empty-element form, the
+// encodings that read ASCII as ASCII, and the line ends the parser counts;
+// and on the reader's rules for GPX elements under an unprefixed root (every
+// unprefixed name is GPX's), for a point (formats/GPXFilePoint.h) and for
+// our depth.
+//
+// The scan reads the document in pieces: a lexer follows its markup outside
+// the runs, and the runs are read a piece at a time, on several threads for
+// a big document, each piece guessed to start at a point and kept only when
+// the pieces before it end right there. At the first thing the lexer does
+// not follow, the rest of the document is left as it stands. In the outline
+// each run becomes a processing instruction that names it, followed by the
+// run's line ends and, where short, blanks for its last line: the object
+// model then reports a fault after a run at the file's own line and column.
+
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/GPXFilePoint.h"
+#include "lib/verAziruzi/XpBase.h"
 #include "model/GPX.h"
 
-// The quick way through a survey: the track segments of a GPX document that
-// hold nothing but plain points are read straight from its bytes, and only the
-// rest of the document (its outline) goes through the object model.
-//
-// A segment is plain when it stands right below a trk below the gpx root, its
-// content is ASCII without references, comments, CDATA, processing
-// instructions or namespace declarations, its points carry lat and lon only
-// and have the simple GPX fields (no link), and their extensions are elements
-// and text. Every such segment is read here and well-formed there, every
-// point valid; anything else stays in the outline for the object model, which
-// also reports every fault. So a file reads the same either way, only faster.
-class TGPXSegmentScan {
+// Where the scan reads a document's bytes: a file, read where asked, or bytes
+// held in memory. Read may be called on several threads at once.
+class TGPXByteSource {
 public:
-  // The attribute that marks, in the outline, a segment read here: its value
-  // is the segment's index.
-  static constexpr std::string_view kMarker = "shoalwright-scanned";
+  virtual ~TGPXByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Copies up to `size` bytes from `offset`; fewer at the end.
+  virtual std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const = 0;
+  // The document in place, when it is held in memory; empty otherwise.
+  virtual std::string_view InPlace() const { return {}; }
+};
 
-  // One segment read.
-  struct TSegment {
-    std::unique_ptr<TGPXtrkseg> Segment;
-    gpxpoint::TSegmentDepth Depth;
-    int Points = 0;
-  };
-
-  // Where the scan is done with a stretch of the document's bytes.
-  using TRelease = std::function<void(const char* begin, const char* end)>;
-
-  // Scans a document. True when it read at least one segment; Outline() then
-  // holds the document with each of them emptied and marked. `release`, when
-  // given, hears of each stretch of bytes the scan will not read again: the
-  // content of a segment read; the segments are read side by side, so it may
-  // hear of several at once, from several threads. When a segment turns out
-  // not to be plain after that, the scan fails with ScanAgain() True: the
-  // bytes are needed whole again.
-  bool Scan(std::string_view document, const TRelease& release = {});
-  bool ScanAgain() const { return fScanAgain; }
-
-  const std::string& Outline() const { return fOutline; }
-  std::size_t SegmentCount() const { return fSegments.size(); }
-  // The segment of that index, once; null for any other index or a second time.
-  std::unique_ptr<TSegment> Take(std::size_t index);
+// Bytes held in memory, as a source.
+class TGPXMemoryBytes : public TGPXByteSource {
+public:
+  explicit TGPXMemoryBytes(std::string_view bytes) : fBytes(bytes) {}
+  std::uint64_t Size() const override { return fBytes.size(); }
+  std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override;
+  std::string_view InPlace() const override { return fBytes; }
 
 private:
-  // The content of a segment that may be plain, up to just after its end tag.
-  struct TRegion {
-    std::string_view name;
-    const char* content;
-    const char* end;
-  };
-  // Reads each region, on several threads for a big document; False when one
-  // of them is not plain, or not plain up to its end.
-  bool ReadRegions(const std::vector<TRegion>& regions, const TRelease& release);
-  bool Abandon();
+  std::string_view fBytes;
+};
 
-  std::string fOutline;
-  std::vector<std::unique_ptr<TSegment>> fSegments;
-  bool fScanAgain = false;
+class TGPXSegmentScan {
+public:
+  // The target of the processing instruction that stands for a run in the
+  // outline; its data is the run's index. A document that holds one of its
+  // own is not scanned.
+  static constexpr std::string_view kMarker = "scanned-run";
+
+  // One run of plain points of a segment.
+  struct TRun {
+    std::vector<std::unique_ptr<TGPXwpt>> Points;
+    gpxpoint::TSegmentDepth Depth;
+  };
+
+  TGPXSegmentScan();
+  ~TGPXSegmentScan();
+  TGPXSegmentScan(const TGPXSegmentScan&) = delete;
+  TGPXSegmentScan& operator=(const TGPXSegmentScan&) = delete;
+
+  // Scans a document; true when it took at least one run. `source` must
+  // outlive the outline.
+  bool Scan(const TGPXByteSource& source);
+
+  std::size_t RunCount() const { return fRuns.size(); }
+  // The run of that index, once; null for any other index or a second time.
+  std::unique_ptr<TRun> Take(std::size_t index);
+  const TRun* Run(std::size_t index) const { return index < fRuns.size() ? fRuns[index].get() : nullptr; }
+
+  // The outline as a stream for the object model.
+  std::unique_ptr<TXpStream> Outline() const;
+  // Whether a fault in the outline stands at the line and column it has in
+  // the document; a run too long on one line to be padded leaves the columns
+  // after it on that line shifted.
+  bool PositionsKept() const { return fPositionsKept; }
+
+private:
+  struct TPart;
+  class TOutlineStream;
+  class TDriver;
+
+  const TGPXByteSource* fSource = nullptr;
+  std::vector<TPart> fParts;
+  std::vector<std::unique_ptr<TRun>> fRuns;
+  bool fPositionsKept = true;
 };

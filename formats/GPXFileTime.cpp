@@ -1,11 +1,12 @@
 // ISO 8601 times as GPX and KML files write them.
 
+#include "formats/GPXFileTime.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "formats/GPXFile.h"
 #include "lib/verAziruzi/XpExcept.h"
 #include "model/DateTime.h"
 #include "platform/NumberText.h"
@@ -115,7 +116,7 @@ std::optional<TDateTime> CommonUtcTime(std::string_view text) {
 
 }  // namespace
 
-TDateTime TGPXFile::ISO8601ToDateTime(std::string_view Value) {
+TDateTime gpxtime::ISO8601ToDateTime(std::string_view Value) {
   if (const std::optional<TDateTime> common = CommonUtcTime(Value)) return *common;
   if (Value.size() < 8) return 0;
   const std::string text(XpTrimXmlWhitespace(Value));
@@ -204,4 +205,13 @@ TDateTime TGPXFile::ISO8601ToDateTime(std::string_view Value) {
     if (zone.front() == '+') offset = -offset;
   }
   return date + time + offset;
+}
+
+TDateTime gpxtime::ReadTime(std::string_view text, const std::string& what, std::vector<std::string>& log) {
+  try {
+    return ISO8601ToDateTime(text);
+  } catch (const EConvertError& error) {
+    log.push_back(what + " \"" + std::string(text) + "\" read as no time: " + XpWideToUtf8(error.Message()));
+    return 0;
+  }
 }

@@ -27,7 +27,7 @@ public:
   void ExportKML(TGPXTextSink& out);
 
   // Reads the named KML file (root kml in any letter case, any version, any
-  // prefix; a placemark's children by local name in its namespace) into
+  // prefix; a placemark's children by local name, unprefixed or of its kind) into
   // GPXd: a placemark with a point becomes a waypoint, one with a line string a
   // track of one segment named after the placemark's parent (a line of one
   // point a waypoint of that name). A file that is not XML, has no kml root or

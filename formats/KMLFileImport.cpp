@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "formats/KMLFile.h"
+#include "formats/GPXFilePoint.h"
+#include "formats/GPXFileTime.h"
+#include "lib/verAziruzi/XpDOMNodeList.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
 #include "platform/NumberText.h"
 
@@ -20,25 +23,36 @@ bool LocalNameIs(const TXpNode* node, std::u16string_view name) {
   return XpSameAsciiText(own, name);
 }
 
+std::u16string_view PrefixOf(const TXpNode* element) {
+  const std::u16string_view name = element->NodeName();
+  const std::size_t colon = name.find(u':');
+  return colon == std::u16string_view::npos ? std::u16string_view() : name.substr(0, colon);
+}
+
 // The namespace an element's name stands in, as a key: a prefix that no
 // declaration binds stands for a namespace of its own.
 WideString NamespaceKey(const TXpNode* element) {
-  const std::u16string_view name = element->NodeName();
-  const std::size_t colon = name.find(u':');
-  const WideString prefix(colon == std::u16string_view::npos ? std::u16string_view() : name.substr(0, colon));
+  const WideString prefix(PrefixOf(element));
   WideString uri = element->ResolveNSPrefix(prefix);
   if (uri.empty() && !prefix.empty()) uri = u"\x01" + prefix;
   return uri;
 }
 
-// The first child element of parent with that local name (any letter case) in
-// parent's own namespace, whatever prefix names it, so that <k:Placemark>
-// <k:Point> under xmlns:k reads as <Placemark><Point> does. Null when none.
+// Whether a child of parent is KML's as parent is: without a prefix, as the
+// format's paths match names (in any default namespace, or none); or with
+// parent's own prefix, or one bound to parent's namespace, so that
+// <k:Placemark><k:Point> under xmlns:k reads as <Placemark><Point> does.
+bool OfParentsKind(const TXpNode* parent, const TXpNode* child) {
+  const std::u16string_view prefix = PrefixOf(child);
+  return prefix.empty() || XpSameAsciiText(prefix, PrefixOf(parent)) || NamespaceKey(child) == NamespaceKey(parent);
+}
+
+// The first child element of parent with that local name (any letter case)
+// that is KML's as parent is. Null when none.
 const TXpNode* KMLChild(const TXpNode* parent, std::u16string_view name) {
   if (!parent) return nullptr;
-  const WideString space = NamespaceKey(parent);
   for (const TXpNode* child : parent->ChildNodes()->Nodes())
-    if (LocalNameIs(child, name) && NamespaceKey(child) == space) return child;
+    if (LocalNameIs(child, name) && OfParentsKind(parent, child)) return child;
   return nullptr;
 }
 
@@ -49,11 +63,28 @@ const TXpNode* KMLChild(const TXpNode* parent, std::u16string_view name, std::u1
 // A field's string value; empty when the element is absent.
 std::string StringOf(const TXpNode* node) { return node ? U8(node->StringValue()) : std::string(); }
 
-// The text of a coordinates element. Where a comment or a CDATA section splits
-// it, the pieces stand apart as if by a blank: glued together, the tuples on
+// The text of a coordinates element: its character data and CDATA sections
+// joined as they stand, so that a CDATA boundary inside a number keeps it
+// whole; where a comment, a processing instruction or an element splits it,
+// the pieces stand apart as if by a blank, as glued together the tuples on
 // both sides would merge into one.
 std::string CoordinatesOf(const TXpNode* coordinates) {
-  return coordinates ? U8(coordinates->Text()) : std::string();
+  if (!coordinates) return {};
+  std::string text;
+  std::vector<const TXpNode*> pending(1, coordinates);
+  while (!pending.empty()) {
+    const TXpNode* node = pending.back();
+    pending.pop_back();
+    const auto type = node->NodeType();
+    if (type == TEXT_NODE || type == CDATA_SECTION_NODE) {
+      text += U8(node->NodeValue());
+      continue;
+    }
+    if (node != coordinates) text += ' ';
+    const auto& children = node->ChildNodes()->Nodes();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(*child);
+  }
+  return text;
 }
 
 // Every "<br/>", in any letter case, as CR LF.
@@ -90,7 +121,7 @@ public:
       ReadTuple(tuple, *point);
       point->name = StringOf(KMLChild(placemark, u"name"));
       if (const TXpNode* when = KMLChild(placemark, u"TimeStamp", u"when"))
-        point->DateTime = fFile.ReadTime(StringOf(when), What() + ": when");
+        point->DateTime = gpxtime::ReadTime(StringOf(when), What() + ": when", fFile.mLog);
       point->desc = BreaksToCRLF(StringOf(KMLChild(placemark, u"Snippet")));
       fWaypoints.push_back(std::move(point));
       ++fPointPlacemarkWaypoints;
@@ -170,8 +201,8 @@ private:
     const std::string_view lat = rest.substr(0, second);
     const std::string_view alt = second == std::string_view::npos ? std::string_view("0") : rest.substr(second + 1);
     const std::string what = What() + ", coordinate " + std::to_string(fTupleCount);
-    point.Longitude = ReadCoordinate(lon, 180, what + ": longitude");
-    point.Latitude = ReadCoordinate(lat, 90, what + ": latitude");
+    point.Longitude = gpxpoint::ReadCoordinate(lon, 180, what + ": longitude");
+    point.Latitude = gpxpoint::ReadCoordinate(lat, 90, what + ": latitude");
     point.Altitude = numtext::ParseDouble(XpTrimXmlWhitespace(alt)).value_or(0);
   }
 
@@ -187,12 +218,13 @@ private:
 TReadResult TKMLFile::ImportKML(const std::string& FileName) {
   const std::size_t logBefore = mLog.size();
   TXpObjModel model;
+  SetUpModel(model);
   if (!LoadDocument(model, FileName, " (")) return ResultSince(logBefore, false, {});
   TXpNode* root = nullptr;
   for (TXpNode* child : model.Document()->ChildNodes()->Nodes())
     if (LocalNameIs(child, u"kml")) root = child;
   if (!root) {
-    LogNotLoaded(model);
+    LogNotLoaded(model.Errors());
     return ResultSince(logBefore, false, {});
   }
   Loaded = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,4 +21,11 @@ struct TReadResult {
   bool Loaded = false;
   std::vector<std::string> Lines;
   TReadFindings Findings;
+};
+
+// Input that makes a whole file unreadable (a position that is not one); the
+// readers catch it, log it and add nothing.
+class EGPXReadError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
 };

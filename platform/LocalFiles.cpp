@@ -1,7 +1,8 @@
 #include "platform/LocalFiles.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -56,37 +56,82 @@ std::string AbsoluteFolder(const std::string& folder) {
   return text;
 }
 
-TFileBytes::TFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+namespace {
+
+// The file systems of the kernel's own files: regular by their type, but of
+// no fixed size, and some wait for ever (/proc/kmsg).
+bool IsKernelFileSystem(const struct statfs& system) {
+  constexpr long kProc = 0x9fa0, kSysfs = 0x62656572;  // PROC_SUPER_MAGIC, SYSFS_MAGIC
+  return system.f_type == kProc || system.f_type == kSysfs;
+}
+
+bool IsKernelFile(int fd) {
+  struct statfs system {};
+  return ::fstatfs(fd, &system) == 0 && IsKernelFileSystem(system);
+}
+
+int TypeError(const struct stat& info) { return S_ISREG(info.st_mode) ? 0 : S_ISDIR(info.st_mode) ? EISDIR : EINVAL; }
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path) {
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    const auto capacity = static_cast<std::size_t>(info.st_size);
-    void* data = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data != MAP_FAILED) {
-      fData = data;
-      fCapacity = capacity;
-      // A file that grows meanwhile is read as far as it was; one cut short,
-      // as far as it goes.
-      while (fSize < fCapacity) {
-        const ssize_t got = ::read(fd, static_cast<char*>(fData) + fSize, fCapacity - fSize);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        fSize += static_cast<std::size_t>(got);
-      }
-    }
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  if (const int error = TypeError(info)) {
+    errno = error;
+    return -1;
   }
-  ::close(fd);
+  // What the path names may have changed since: the open must not wait for
+  // a writer, and what it opened is looked at once more.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = ::fstat(fd, &info) != 0 ? errno : TypeError(info);
+  if (error == 0 && IsKernelFile(fd)) error = EINVAL;
+  const int flags = error == 0 ? ::fcntl(fd, F_GETFL) : -1;
+  if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
-TFileBytes::~TFileBytes() {
-  if (fData) ::munmap(fData, fCapacity);
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  struct statfs system {};
+  return ::statfs(path.c_str(), &system) != 0 || !IsKernelFileSystem(system);
 }
 
-void TFileBytes::Release(std::size_t from, std::size_t to) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t first = (from + page - 1) / page * page, last = std::min(to, fSize) / page * page;
-  if (fData && first < last) ::madvise(static_cast<char*>(fData) + first, last - first, MADV_DONTNEED);
+std::string OpenFailure(int error) {
+  if (error == EINVAL) return "Not a regular file";
+  return std::error_code(error, std::generic_category()).message();
+}
+
+TReadableFile::TReadableFile(const std::string& path) {
+  fFd = OpenRegularFile(path);
+  if (fFd < 0) {
+    fError = errno;
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fFd, &info) == 0 && info.st_size > 0) fSize = static_cast<std::uint64_t>(info.st_size);
+}
+
+TReadableFile::~TReadableFile() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+std::size_t TReadableFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+  std::size_t done = 0;
+  while (fFd >= 0 && done < size) {
+    const ssize_t got = ::pread(fFd, buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 }  // namespace localfiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,27 +24,44 @@ void RemoveFile(const std::string& path) noexcept;
 // folder itself.
 std::string AbsoluteFolder(const std::string& folder);
 
-// A regular file's bytes, read whole into memory of their own for one pass
-// from start to end (a mapping of the file itself would fault if another
-// program cut the file short meanwhile). Empty when the file cannot be read
-// or is empty.
-class TFileBytes {
-public:
-  explicit TFileBytes(const std::string& path);
-  ~TFileBytes();
-  TFileBytes(const TFileBytes&) = delete;
-  TFileBytes& operator=(const TFileBytes&) = delete;
+// Opens a regular file for reading, or refuses it with -1 and errno set:
+// ENOENT and the like when the path names nothing that can be opened, EISDIR
+// for a folder, EINVAL for anything else that is no regular file (a named
+// pipe, a device, a socket, a file of /proc or /sys, whose open or reads may
+// wait for ever or never end). The open never waits: it does not block on a
+// pipe, and the file opened is looked at again, in case the path changed
+// after it was first looked at. The descriptor is the caller's.
+int OpenRegularFile(const std::string& path);
 
-  std::string_view Bytes() const { return {static_cast<const char*>(fData), fSize}; }
-  // The bytes from `from` to `to` are read no more: the pages wholly within
-  // them go back to the system, so a big file is never held twice, as bytes
-  // and as what was read from them. They read as zeros afterwards.
-  void Release(std::size_t from, std::size_t to);
+// Whether the path names a regular file that OpenRegularFile would open,
+// without opening it.
+bool IsRegularFile(const std::string& path);
+
+// The system's words for an errno of OpenRegularFile.
+std::string OpenFailure(int error);
+
+// A regular file open for reading at any offset; nothing is mapped, so a file
+// that another program cuts short meanwhile reads as shorter.
+class TReadableFile {
+public:
+  // Not open (IsOpen False, Error the errno) when OpenRegularFile refuses it.
+  explicit TReadableFile(const std::string& path);
+  ~TReadableFile();
+  TReadableFile(const TReadableFile&) = delete;
+  TReadableFile& operator=(const TReadableFile&) = delete;
+
+  bool IsOpen() const { return fFd >= 0; }
+  int Error() const { return fError; }
+  // The size when it was opened.
+  std::uint64_t Size() const { return fSize; }
+  // Reads up to `size` bytes from `offset`; fewer at the end of the file and
+  // none after a read error.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
 
 private:
-  void* fData = nullptr;
-  std::size_t fSize = 0;
-  std::size_t fCapacity = 0;
+  int fFd = -1;
+  int fError = 0;
+  std::uint64_t fSize = 0;
 };
 
 }  // namespace localfiles

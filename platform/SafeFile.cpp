@@ -12,6 +12,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/LocalFiles.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -149,8 +150,9 @@ void TSafeFileWriter::Fail(const std::string& path, int error) {
 }
 
 std::vector<std::uint8_t> ReadFilePrefix(const std::string& path, std::size_t maxBytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFileError(path + ": " + Reason(errno));
+  // Only a regular file: the open of a pipe or device could wait for ever.
+  const int fd = localfiles::OpenRegularFile(path);
+  if (fd < 0) throw EFileError(path + ": " + localfiles::OpenFailure(errno));
   std::vector<std::uint8_t> bytes(maxBytes);
   std::size_t got = 0;
   while (got < maxBytes) {

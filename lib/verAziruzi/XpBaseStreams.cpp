@@ -12,6 +12,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/LocalFiles.h"
+
 void TXpStream::ReadBuffer(void* buffer, std::int64_t count) {
   if (count > 0 && Read(buffer, count) != count) throw EInOutError(u"Stream read error");
 }
@@ -90,17 +92,13 @@ TXpFileStream::TXpFileStream(std::uint16_t mode, const WideString& fileName) : f
       default: flags = O_RDONLY; break;
     }
   }
-  fHandle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  int error = fHandle < 0 ? errno : 0;
-  // A directory opens for reading here but has no bytes to give.
-  struct stat info {};
-  if (fHandle >= 0 && ::fstat(fHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fHandle);
-    fHandle = -1;
-    error = EISDIR;
-  }
+  // Only a regular file is read: the open of a pipe or device could wait for
+  // ever, a folder has no bytes to give.
+  const bool read = flags == O_RDONLY;
+  fHandle = read ? localfiles::OpenRegularFile(path) : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  const int error = fHandle < 0 ? errno : 0;
   if (fHandle < 0) {
-    const WideString reason = XpUtf8ToWide(std::generic_category().message(error));
+    const WideString reason = XpUtf8ToWide(localfiles::OpenFailure(error));
     throw EInOutError((create ? u"Cannot create file \"" : u"Cannot open file \"") + fileName + u"\". " + reason);
   }
 }

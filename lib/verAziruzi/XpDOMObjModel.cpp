@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "lib/verAziruzi/XpInet.h"
+#include "lib/verAziruzi/XpPlainScan.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -280,7 +281,7 @@ void TXpObjModel::ConnectParser() {
   parser.OnNonXMLEntity = [this](TXpComponent*, const WideString& name, const WideString&, const WideString&,
                                  const WideString&) { Add(omDocument->CreateEntityReference(name)); };
   parser.OnPreserveSpace = [this](TXpComponent*, const WideString& element, bool& preserve) {
-    if (element == u"xsl:text")
+    if (XpKeepsBlanks(std::u16string_view(element)))
       preserve = true;
     else if (OnPreserveSpace)
       OnPreserveSpace(this, element, preserve);

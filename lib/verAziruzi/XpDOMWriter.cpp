@@ -2,6 +2,7 @@
 
 #include "lib/verAziruzi/XpDOMDocument.h"
 #include "lib/verAziruzi/XpDOMDtd.h"
+#include "lib/verAziruzi/XpPlainScan.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -390,7 +391,7 @@ namespace {
 
 // A unit that needs no escape anywhere: printable ASCII but the markup
 // characters, which each caller treats by its own rules.
-bool IsPlain(char16_t unit) { return unit >= 32 && unit < 127 && unit != u'&' && unit != u'<' && unit != u'"'; }
+bool IsPlain(char16_t unit) { return XpIsPlainUnit(unit); }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }

@@ -4,10 +4,11 @@
 
 #include "lib/verAziruzi/XpParser.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
+
+#include "lib/verAziruzi/XpPlainScan.h"
+#include "platform/LocalFiles.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ void Check(bool condition, const char* what) {
   if (!condition) throw EAssertionFailed(std::string("XpParser: ") + what);
 }
 
-bool IsRegularFile(const WideString& path) {
-  struct stat info {};
-  return stat(XpWideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool IsRegularFile(const WideString& path) { return localfiles::IsRegularFile(XpWideToUtf8(path)); }
 
 // Restores the process's current folder when a parse through a file name ends.
 class TCurrentFolderGuard {
@@ -108,7 +106,9 @@ bool TXpParser::OpenDataSource(const TXpParserInput* oBase, const WideString& sS
   std::unique_ptr<TXpFileStream> stream;
   switch (context->ContextType()) {
     case xpdcLocal:
-      // A folder of that name counts as missing.
+      // Anything but a regular file counts as missing: a folder, or a pipe or
+      // device whose open could wait for ever (the stream, too, opens only a
+      // regular file, should the name change meanwhile).
       if (IsRegularFile(url)) stream = std::make_unique<TXpFileStream>(fmOpenRead | fmShareDenyWrite, url);
       break;
     case xpdcHTTP:
@@ -385,41 +385,8 @@ WideString TXpParser::TakeDataBuffer(bool bReset) {
   return text;
 }
 
-namespace {
-
-// Drops the runs of blanks at both ends and makes each inner run one space;
-// what counts as a blank differs between the two normalisations.
-template <class IsBlank>
-void CollapseBlankRuns(WideString& text, IsBlank isBlank) {
-  std::size_t out = 0;
-  bool pendingSpace = false;
-  for (char16_t c : text) {
-    if (isBlank(c)) {
-      pendingSpace = out > 0;
-      continue;
-    }
-    if (pendingSpace) text[out++] = u' ';
-    pendingSpace = false;
-    text[out++] = c;
-  }
-  text.resize(out);
-}
-
-}  // namespace
-
 void TXpParser::CollapseSpaces() {
-  CollapseBlankRuns(FDataBuffer, [](char16_t c) { return c == u' '; });
+  XpCollapseBlankRuns(FDataBuffer, [](char16_t c) { return c == u' '; });
 }
 
-void TXpParser::NormalizeWhitespace() {
-  // Most texts need no change: no whitespace at either end, and every inner
-  // run a single space.
-  const std::size_t size = FDataBuffer.size();
-  if (size > 0 && !XpIsXmlWhitespace(FDataBuffer[0]) && !XpIsXmlWhitespace(FDataBuffer[size - 1])) {
-    std::size_t i = 1;
-    while (i < size && !(XpIsXmlWhitespace(FDataBuffer[i]) && (FDataBuffer[i] != u' ' || XpIsXmlWhitespace(FDataBuffer[i - 1]))))
-      ++i;
-    if (i == size) return;
-  }
-  CollapseBlankRuns(FDataBuffer, [](char16_t c) { return XpIsXmlWhitespace(c); });
-}
+void TXpParser::NormalizeWhitespace() { XpNormalizeBlanks(FDataBuffer); }

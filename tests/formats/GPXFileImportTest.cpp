@@ -25,11 +25,13 @@ constexpr double kSecond = 1.0 / 86400.0;
 class GPXRead : public ::testing::Test {
 protected:
   // Reads the bytes as a file into doc, after what doc already holds.
-  TGPXFile& Read(const std::string& bytes, const std::string& name = "t.gpx") {
+  TGPXFile& Read(const std::string& bytes, const std::string& name = "t.gpx") { return Read(bytes, true, name); }
+  TGPXFile& Read(const std::string& bytes, bool scan, const std::string& name = "t.gpx") {
     const std::string path = folder.Path(name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     file = std::make_unique<TGPXFile>();
     file->GPXd = &doc;
+    file->ScanPlainSegments = scan;
     result = file->ImportGPXFile(path);
     return *file;
   }
@@ -184,6 +186,14 @@ TEST_F(GPXRead, Gpx10DefaultNamespacesAndPrefixes) {
   EXPECT_EQ(t.name, "pre");
   EXPECT_DOUBLE_EQ(t.GetTrkSeg(0)->GetTrkPoint(0)->Altitude, 7);
   EXPECT_DOUBLE_EQ(t.GetTrkSeg(0)->GetTrkPoint(0)->HBdepth, 250);
+
+  Read("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt xmlns=\"urn:o\" lat=\"3\" lon=\"4\"><name>W</name></wpt>"
+       "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions xmlns=\"urn:x\"><h:depth>5</h:depth></extensions>"
+       "</trkpt></trkseg></trk></gpx>");
+  ASSERT_TRUE(file->Loaded);
+  ASSERT_EQ(doc.wpt.Count(), 1);  // a waypoint of another namespace
+  EXPECT_EQ(doc.wpt.GetWaypoint(0)->name, "W");
+  EXPECT_DOUBLE_EQ(doc.trk.GetTrack(2)->GetTrkSeg(0)->GetTrkPoint(0)->HBdepth, 5);
 }
 
 // A flight logger's file: every number with its sign, as its number syntax allows.
@@ -215,52 +225,77 @@ TEST_F(GPXRead, NumbersWithAPlusSignAreRead) {
   EXPECT_DOUBLE_EQ(doc.metadata.bounds.maxlon, 8.6);
 }
 
-// The GPX elements are those in the root's namespace, whatever prefix
-// (or none) names it.
-TEST_F(GPXRead, ChildrenMatchTheRootsNamespaceNotItsPrefix) {
-  const std::string G = "\"http://www.topografix.com/GPX/1/1\"";
-  const auto track = [](const std::string& p, const std::string& q) {
-    return "<" + p + "trk><" + q + "name>T</" + q + "name><" + q + "trkseg><" + q + "trkpt lat=\"1\" lon=\"2\"><" + q +
-           "ele>7</" + q + "ele></" + q + "trkpt></" + q + "trkseg></" + p + "trk>";
+// Which elements are GPX's: under an unprefixed root every unprefixed name,
+// whatever default namespace it stands in (GPX 1.1 or 1.0, another program's,
+// none, or undeclared by xmlns=""), as the format matches names; beside the
+// root's own prefix, a prefix bound to the root's namespace, and under a
+// prefixed root no prefix in the root's default namespace. The table holds
+// what the reader read before its namespace rules, and reads so still; the
+// cases marked "added" were not read then.
+TEST_F(GPXRead, TheNamespaceTableReadsAsBefore) {
+  const std::string G = "\"http://www.topografix.com/GPX/1/1\"", G10 = "\"http://www.topografix.com/GPX/1/0\"";
+  const auto track = [](const std::string& p, const std::string& q, const std::string& trk = "",
+                        const std::string& seg = "", const std::string& pt = "") {
+    return "<" + p + "trk" + trk + "><" + q + "name>T</" + q + "name><" + q + "trkseg" + seg + "><" + q +
+           "trkpt lat=\"1\" lon=\"2\"" + pt + "><" + q + "ele>7</" + q + "ele></" + q + "trkpt></" + q + "trkseg></" +
+           p + "trk>";
   };
   struct Case {
     std::string bytes;
-    bool read;  // the track with its name, segment and point
+    int segments;  // of the track named T, each of one point at altitude 7; -1: no track
   };
   const Case cases[] = {
-      {"<gpx:gpx xmlns:gpx=" + G + " xmlns=" + G + ">" + track("", "") + "</gpx:gpx>", true},
-      {"<gpx:gpx xmlns:gpx=" + G + " xmlns=" + G + ">" + track("gpx:", "") + "</gpx:gpx>", true},
-      {"<gpx xmlns=" + G + " xmlns:g=" + G + ">" + track("g:", "") + "</gpx>", true},
-      {"<gpx xmlns=" + G + ">" + track("g:", "g:") + "</gpx>", false},  // g is no namespace
+      {"<gpx>" + track("", "") + "</gpx>", 1},
+      {"<gpx xmlns=" + G10 + ">" + track("", "") + "</gpx>", 1},
+      {"<GPX xmlns=" + G + "><TRK><NAME>T</NAME><TRKSEG><TRKPT lat=\"1\" lon=\"2\"><ELE>7</ELE></TRKPT></TRKSEG>"
+       "</TRK></GPX>", 1},
+      {"<gpx xmlns=" + G + ">" + track("", "", " xmlns=" + G10) + "</gpx>", 1},
+      {"<gpx xmlns=" + G + ">" + track("", "", " xmlns=\"urn:other\"") + "</gpx>", 1},
+      {"<gpx xmlns=" + G + ">" + track("", "", " xmlns=\"\"") + "</gpx>", 1},
+      {"<gpx xmlns=" + G + ">" + track("", "", "", " xmlns=\"urn:other\"") + "</gpx>", 1},
+      {"<gpx xmlns=" + G + ">" + track("", "", "", "", " xmlns=\"\"") + "</gpx>", 1},
+      {"<g:gpx xmlns:g=" + G + ">" + track("g:", "g:") + "</g:gpx>", 1},
+      {"<g:gpx>" + track("g:", "g:") + "</g:gpx>", 1},                                // the same undeclared prefix
+      {"<g:gpx xmlns:g=" + G + ">" + track("g:", "g:", " xmlns:g=\"urn:other\"") + "</g:gpx>", 1},  // the root's prefix
+      {"<g:gpx xmlns:g=" + G + " xmlns=" + G + ">" + track("", "") + "</g:gpx>", 1},   // added
+      {"<gpx:gpx xmlns:gpx=" + G + " xmlns=" + G + ">" + track("gpx:", "") + "</gpx:gpx>", 1},  // added
+      {"<gpx xmlns=" + G + " xmlns:g=" + G + ">" + track("g:", "") + "</gpx>", 1},     // added
       {"<gpx xmlns=" + G + "><g:trk xmlns:g=" + G + "><name>T</name><trkseg><g:trkpt lat=\"1\" lon=\"2\">"
-       "<ele>7</ele></g:trkpt></trkseg></g:trk></gpx>", true},
-      {"<g:gpx xmlns:g=" + G + " xmlns=\"urn:other\">" + track("", "") + "</g:gpx>", false},
-      {"<gpx xmlns=" + G + "><trk xmlns=\"urn:other\"><name>T</name></trk></gpx>", false},
-      // A segment of another namespace beside the track's own, either side.
+       "<ele>7</ele></g:trkpt></trkseg></g:trk></gpx>", 1},                           // added
+      {"<gpx xmlns=" + G + ">" + track("g:", "g:") + "</gpx>", -1},                   // g is no namespace
+      {"<gpx xmlns=" + G + ">" + track("g:", "g:", " xmlns:g=\"urn:other\"") + "</gpx>", -1},
+      {"<g:gpx xmlns:g=" + G + ">" + track("", "") + "</g:gpx>", -1},
+      {"<g:gpx xmlns:g=" + G + " xmlns=\"urn:other\">" + track("", "") + "</g:gpx>", -1},
+      {"<g:gpx>" + track("", "") + "</g:gpx>", -1},
+      // Segments of other namespaces beside the track's own, either side.
       {"<gpx xmlns=" + G + "><trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>7</ele></trkpt></trkseg>"
-       "<trkseg xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"><ele>8</ele></trkpt></trkseg></trk></gpx>", true},
-      {"<gpx xmlns=" + G + "><trk><name>T</name><trkseg xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"><ele>8</ele>"
-       "</trkpt></trkseg><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>7</ele></trkpt></trkseg></trk></gpx>", true},
-      // A point's field of another namespace before the GPX one.
+       "<trkseg xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"><ele>7</ele></trkpt></trkseg></trk></gpx>", 2},
+      {"<gpx xmlns=" + G + "><trk><name>T</name><trkseg xmlns=" + G10 + "><trkpt lat=\"1\" lon=\"2\"><ele>7</ele>"
+       "</trkpt></trkseg><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>7</ele></trkpt></trkseg></trk></gpx>", 2},
+      // The last field of a name wins, whatever its namespace.
       {"<gpx xmlns=" + G + "><trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele xmlns=\"urn:other\">8</ele>"
-       "<ele>7</ele></trkpt></trkseg></trk></gpx>", true},
-      {"<g:gpx>" + track("g:", "g:") + "</g:gpx>", true},  // the same undeclared prefix
-      {"<g:gpx>" + track("", "") + "</g:gpx>", false},
-      {"<gpx>" + track("", "") + "</gpx>", true},
+       "<ele>7</ele></trkpt></trkseg></trk></gpx>", 1},
+      {"<gpx xmlns=" + G + "><trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>8</ele>"
+       "<ele xmlns=\"\">7</ele></trkpt></trkseg></trk></gpx>", 1},
   };
-  for (const Case& c : cases) {
-    { const TGPXUnlinked unlinked = doc.Clear(); }
-    Read(c.bytes);
-    ASSERT_TRUE(file->Loaded) << c.bytes;
-    if (!c.read) {
-      EXPECT_EQ(doc.trk.Count(), 0) << c.bytes;
-      continue;
+  for (const bool scan : {true, false}) {
+    for (const Case& c : cases) {
+      { const TGPXUnlinked unlinked = doc.Clear(); }
+      Read(c.bytes, scan);
+      ASSERT_TRUE(file->Loaded) << c.bytes;
+      if (c.segments < 0) {
+        EXPECT_EQ(doc.trk.Count(), 0) << c.bytes;
+        continue;
+      }
+      ASSERT_EQ(doc.trk.Count(), 1) << c.bytes;
+      const TGPXtrk& t = *doc.trk.GetTrack(0);
+      EXPECT_EQ(t.name, "T") << c.bytes;
+      ASSERT_EQ(t.Count(), c.segments) << c.bytes;
+      for (const TGPXtrkseg& segment : t) {
+        ASSERT_EQ(segment.Count(), 1) << c.bytes;
+        EXPECT_DOUBLE_EQ(segment.GetTrkPoint(0)->Altitude, 7) << c.bytes;
+      }
     }
-    ASSERT_EQ(doc.trk.Count(), 1) << c.bytes;
-    EXPECT_EQ(doc.trk.GetTrack(0)->name, "T") << c.bytes;
-    ASSERT_EQ(doc.trk.GetTrack(0)->Count(), 1) << c.bytes;
-    ASSERT_EQ(doc.trk.GetTrack(0)->GetTrkSeg(0)->Count(), 1) << c.bytes;
-    EXPECT_DOUBLE_EQ(doc.trk.GetTrack(0)->GetTrkSeg(0)->GetTrkPoint(0)->Altitude, 7) << c.bytes;
   }
 }
 
@@ -429,13 +464,20 @@ TEST_F(GPXRead, AForeignDepthIsAFindingOfTheRead) {
       {"<trkseg>" + point("<ele>-3.5</ele>" + ours) + "</trkseg>", ""},
       {"<trkseg></trkseg><trkseg>" + point(ours) + "</trkseg>", ""},
       {"<trkseg>" + point(other) + "</trkseg><trkseg>" + point(tpx) + "</trkseg>", "x:Depth"},
+      // Ours stands right below the extensions, in any letter case; an
+      // h:depth further down is another program's as any other depth is.
+      {"<trkseg>" + point("<extensions><x><h:depth>5</h:depth></x></extensions>") + "</trkseg>", "h:depth"},
+      {"<trkseg>" + point("<extensions><x><H:DEPTH>5</H:DEPTH></x></extensions>") + "</trkseg>", "H:DEPTH"},
+      {"<trkseg>" + point("<extensions><H:DEPTH>5</H:DEPTH><x:depth>1</x:depth></extensions>") + "</trkseg>", ""},
   };
-  for (const Case& c : cases) {
-    const std::string bytes = "<gpx><wpt lat=\"1\" lon=\"1\">" + other + "</wpt><trk>" + c.segments + "</trk></gpx>";
-    Read(bytes);
-    ASSERT_TRUE(result.Loaded) << bytes;
-    EXPECT_EQ(result.Findings.ForeignDepth, c.found) << bytes;
-    EXPECT_EQ(result.Lines, file->mLog);
+  for (const bool scan : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string bytes = "<gpx><wpt lat=\"1\" lon=\"1\">" + other + "</wpt><trk>" + c.segments + "</trk></gpx>";
+      Read(bytes, scan);
+      ASSERT_TRUE(result.Loaded) << bytes;
+      EXPECT_EQ(result.Findings.ForeignDepth, c.found) << bytes;
+      EXPECT_EQ(result.Lines, file->mLog);
+    }
   }
   TGPXFile fromText;
   EXPECT_EQ(fromText.ImportGPXString("<gpx><trk>" + cases[0].segments + "</trk></gpx>").Findings.ForeignDepth,

@@ -2,7 +2,6 @@
 // the same bytes: for files of our own, of other programs and for every fault,
 // both give the same document, log and findings.
 
-#include <atomic>
 #include <fstream>
 #include <random>
 #include <string>
@@ -13,7 +12,6 @@
 #include "formats/GPXFile.h"
 #include "formats/GPXFileScan.h"
 #include "model/GPX.h"
-#include "platform/LocalFiles.h"
 #include "tests/support/GPXDump.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TempFolder.h"
@@ -47,9 +45,10 @@ std::string ReadFile(const std::string& path, bool scan) {
   return Read(scan, [&](TGPXFile& file) { return file.ImportGPXFile(path); });
 }
 
-std::size_t SegmentsScanned(const std::string& bytes) {
+std::size_t RunsScanned(const std::string& bytes) {
+  const TGPXMemoryBytes source(bytes);
   TGPXSegmentScan scan;
-  return scan.Scan(bytes) ? scan.SegmentCount() : 0;
+  return scan.Scan(source) ? scan.RunCount() : 0;
 }
 
 const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -70,7 +69,7 @@ std::string WithSegment(const std::string& segment) {
 struct TCase {
   const char* name;
   std::string document;
-  std::size_t scanned;  // segments the scan takes
+  std::size_t scanned;  // runs of points the scan takes
 };
 
 std::vector<TCase> Cases() {
@@ -122,15 +121,15 @@ std::vector<TCase> Cases() {
        WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><x:a k=\"v\" n='w' e=\"\">t</x:a><b/>"
                    "<c><d><depth u=\"m\">1</depth></d></c></extensions></trkpt>"),
        2},
-      {"EmptySegment", WithSegment(""), 2},
-      {"BlankSegment", WithSegment(" \n\t "), 2},
+      {"EmptySegment", WithSegment(""), 1},
+      {"BlankSegment", WithSegment(" \n\t "), 1},
       {"TimeZonesAndFractions",
        WithSegment("<trkpt lat=\"1\" lon=\"2\"><time>2023-03-15T01:02:03.25+02:00</time></trkpt>"
                    "<trkpt lat=\"1\" lon=\"2\"><time>2023-074T01:02</time></trkpt><trkpt lat=\"1\" lon=\"2\">"
                    "<time>short</time></trkpt><trkpt lat=\"1e1\" lon=\"+2.\"><time></time></trkpt>"),
        2},
       {"SegmentOfAnotherNamespace",
-       kProlog + kRoot + "<trk><trkseg xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>", 1},
+       kProlog + kRoot + "<trk><trkseg xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>", 0},
       {"TrackOfAnotherNamespace",
        kProlog + kRoot + "<trk xmlns=\"urn:other\"><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>", 1},
       {"Latin1Outline",
@@ -177,8 +176,9 @@ std::vector<TCase> Cases() {
       {"CDataEndInText", WithSegment("<trkpt lat=\"1\" lon=\"2\"><name>a ]]> b</name></trkpt>"), 1},
       {"QuoteInText", WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><a>say \"hi\"</a></extensions></trkpt>"),
        1},
-      {"TextBetweenPoints", WithSegment("hello<trkpt lat=\"1\" lon=\"2\"/>"), 1},
-      {"ControlCharacter", WithSegment("<trkpt lat=\"1\" lon=\"2\"><name>a\x01" "b</name></trkpt>"), 1},
+      {"TextBetweenPoints", WithSegment("hello<trkpt lat=\"1\" lon=\"2\"/>"), 2},
+      // A byte the parser refuses ends the scan: the rest is the model's.
+      {"ControlCharacter", WithSegment("<trkpt lat=\"1\" lon=\"2\"><name>a\x01" "b</name></trkpt>"), 0},
       {"UnclosedPoint", WithSegment("<trkpt lat=\"1\" lon=\"2\">"), 0},
       {"DeepExtensions", WithSegment(deep), 1},
       {"NamesOfTheXmlNamespaces",
@@ -186,6 +186,44 @@ std::vector<TCase> Cases() {
        1},
       {"NameWithTwoColons", WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><a:b:c/></extensions></trkpt>"),
        1},
+
+      {"XslTextInExtensions",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><xsl:text> a  b </xsl:text></extensions></trkpt>"), 1},
+      {"OurDepthFurtherDown",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><x><h:depth>5</h:depth></x></extensions></trkpt>"), 2},
+      {"OurDepthFurtherDownInCapitals",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><x><H:DEPTH>5</H:DEPTH></x></extensions></trkpt>"), 2},
+      {"OurDepthInCapitals",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><H:DEPTH>5</H:DEPTH><y:Depth>3</y:Depth></extensions></trkpt>"), 2},
+      {"ElementInOurDepth",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"><extensions><h:depth>5<b/>6</h:depth></extensions></trkpt>"), 1},
+      // A point that is not plain costs only itself: the points around it are scanned.
+      {"OddPointBetweenPlainOnes",
+       WithSegment("\n<trkpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"3\" lon=\"4\"><!-- odd --></trkpt>\n"
+                   "<trkpt lat=\"5\" lon=\"6\"><ele>7</ele></trkpt>\n"),
+       3},
+      {"OddPointWithoutAPositionBetweenPlainOnes",
+       WithSegment("\n<trkpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"x\" lon=\"4\"/>\n<trkpt lat=\"5\" lon=\"6\"/>\n"), 3},
+      {"OddTimeBetweenPlainOnes",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"><time>2023-02-30T00:00:00Z</time></trkpt>"
+                   "<trkpt lat=\"5\" lon=\"6\"/>"),
+       3},
+      {"SegmentExtensionsAfterThePoints",
+       WithSegment("<trkpt lat=\"1\" lon=\"2\"/><extensions><x:a>1</x:a></extensions>"), 2},
+      {"SegmentOfCapitals",
+       kProlog + kRoot + "<trk><TRKSEG>\n<trkpt lat=\"1\" lon=\"2\"/>\n</TRKSEG><trkseg><trkpt lat=\"1\" lon=\"2\"/>"
+                         "</trkseg></trk></gpx>",
+       2},
+      // Faults after a run stand where they stand in the file: on its lines,
+      // after its line ends of any kind, on the line where it ends, on one line.
+      {"FaultAfterARun", WithSegment("\n<trkpt lat=\"1\" lon=\"2\">\n</trkpt>\n") + "<trk><trkseg></trksag></trk>", 2},
+      {"FaultAfterLineEndsOfEveryKind",
+       WithSegment("\r\n<trkpt lat=\"1\" lon=\"2\">\r</trkpt>\r\r\n\n<trkpt lat=\"1\" lon=\"2\"/>  ") + "  &bad;", 2},
+      {"FaultOnTheLineARunEnds", WithSegment("\n<trkpt lat=\"1\" lon=\"2\"/>  <trkpt lat=\"1\" lon=\"2\"/>") + "<a b>", 2},
+      {"FaultOnOneLine",
+       "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk><x></y></gpx>", 1},
+      {"BadByteAfterARun", WithSegment("<trkpt lat=\"1\" lon=\"2\"/>") + std::string("\x01", 1), 2},
+      {"BadUtf8AfterARun", WithSegment("<trkpt lat=\"1\" lon=\"2\"/>") + "<n>\xff</n>", 2},
 
       // Documents the scan does not take at all.
       {"DocumentType",
@@ -205,7 +243,7 @@ std::vector<TCase> Cases() {
                          "<trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
        1},
       {"MarkerInTheFile",
-       kProlog + kRoot + "<trk><trkseg Shoalwright-Scanned=\"0\"><trkpt lat=\"1\" lon=\"2\"><!-- --></trkpt></trkseg>"
+       kProlog + kRoot + "<trk><trkseg><?scanned-run 0?><trkpt lat=\"1\" lon=\"2\"><!-- --></trkpt></trkseg>"
                          "<trkseg><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk></gpx>",
        0},
       {"Utf16Declared",
@@ -216,6 +254,8 @@ std::vector<TCase> Cases() {
        "</g:trkseg></g:trk></g:gpx>",
        0},
       {"NotXml", "this is no file of points", 0},
+      {"NulAfterTheSegmentStart", "<gpx><trk><trkseg>" + std::string(3, '\0') + "</trkseg></trk></gpx>", 0},
+      {"KmlRoot", "<kml><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></kml>", 0},
       {"Empty", "", 0},
   };
 }
@@ -227,7 +267,7 @@ protected:
 
 TEST_P(GPXScan, ReadsAsTheObjectModelReads) {
   const TCase& c = GetParam();
-  EXPECT_EQ(SegmentsScanned(c.document), c.scanned);
+  EXPECT_EQ(RunsScanned(c.document), c.scanned);
   const std::string path = folder.Path("t.gpx");
   std::ofstream(path, std::ios::binary) << c.document;
   RunOnSmallStack([&] {
@@ -277,45 +317,53 @@ TEST(GPXScanOutcome, NormalisesTextsAsTheParserDoes) {
   EXPECT_EQ(point.extensions, "<h:depth>7.5</h:depth><h:note>a b</h:note><h:empty/><h:e2/>tail text");
 }
 
-TEST(GPXScanOutcome, ABigFileReadsTheSameWhileItsBytesAreGivenBack) {
-  // The scan reads the segments of a big file side by side and gives back the
-  // bytes of each one read. When a later segment is not plain, the file must
-  // be read again for a scan in order, not scanned from the bytes given back.
+// A survey big enough for the runs to be read a piece at a time on several
+// threads, each piece guessed to start at a point.
+std::string BigSurvey(const std::string& oddPoint, const std::string& tail) {
   std::string segment;
-  for (int i = 0; i < 34000; ++i)
-    segment += "<trkpt lat=\"53.3622316677059\" lon=\"12.7158843813359\"><ele>412.5</ele><time>2023-03-15T00:00:00Z"
-               "</time><extensions><h:depth>" + std::to_string(i % 997) + ".0</h:depth><h:id>1</h:id>"
-               "<h:visible>true</h:visible><h:share>false</h:share></extensions></trkpt>\n";
-  std::string plain = kProlog + kRoot + "<trk><name>Big</name>";
-  for (int s = 0; s < 4; ++s) plain += "<trkseg>" + segment + "</trkseg>";
-  const std::string notPlainAtTheEnd =
-      plain + "<trkseg><trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt></trkseg></trk></gpx>";
-  plain += "</trk></gpx>";
-  ASSERT_GT(plain.size(), 24u << 20);  // several threads
+  for (int i = 0; i < 3000; ++i)
+    segment += "\t\t<trkpt lat=\"53.3622316677059\" lon=\"12.7158843813359\">\n\t\t\t<ele>412.5</ele>\n\t\t\t"
+               "<time>2023-03-15T00:00:00Z</time>\n\t\t\t<extensions><h:depth>" +
+               std::to_string(i % 997) + ".0</h:depth><h:id>1</h:id><h:visible>true</h:visible></extensions>\n"
+               "\t\t</trkpt>\n";
+  std::string text = kProlog + kRoot + "<trk><name>Big</name>\n";
+  for (int s = 0; s < 20; ++s) {
+    text += "\t<trkseg>\n";
+    const std::size_t middle = segment.find("\t\t<trkpt", segment.size() / 2);
+    if (s == 7) text += segment.substr(0, middle) + oddPoint + segment.substr(middle);
+    else text += segment;
+    text += "\t</trkseg>\n";
+  }
+  return text + "</trk>\n" + tail + "</gpx>\n";
+}
+
+TEST(GPXScanOutcome, ABigFileReadsTheSameOnEveryThread) {
+  const std::string oddPoint = "<trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt>\n";
+  struct TBig {
+    const char* name;
+    std::string document;
+    const char* counts;  // the last log line
+  };
+  const TBig files[] = {
+      {"plain", BigSurvey("", ""), "1 tracks (60000 points in 20 track segments)"},
+      {"an odd point", BigSurvey(oddPoint, ""), "1 tracks (60001 points in 20 track segments)"},
+      {"an odd segment at the end", BigSurvey("", "<trk><trkseg>" + oddPoint + "</trkseg></trk>\n"),
+       "2 tracks (60001 points in 21 track segments)"},
+      {"a broken segment at the end",
+       BigSurvey("", "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n"), "File not loaded"},
+  };
   TTempFolder folder{"gpxscan"};
-  for (const std::string* document : {static_cast<const std::string*>(&plain), &notPlainAtTheEnd}) {
-    SCOPED_TRACE(document == &plain ? "plain" : "not plain at the end");
+  for (const TBig& big : files) {
+    SCOPED_TRACE(big.name);
+    ASSERT_GT(big.document.size(), 12u << 20);  // four threads
     const std::string path = folder.Path("big.gpx");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << *document;
-    {
-      localfiles::TFileBytes bytes(path);
-      const char* const begin = bytes.Bytes().data();
-      TGPXSegmentScan scan;
-      std::atomic<std::size_t> released{0};  // heard from every thread of the scan
-      const bool scanned = scan.Scan(bytes.Bytes(), [&](const char* from, const char* to) {
-        released += static_cast<std::size_t>(to - from);
-        bytes.Release(static_cast<std::size_t>(from - begin), static_cast<std::size_t>(to - begin));
-      });
-      EXPECT_EQ(scanned, document == &plain);
-      EXPECT_EQ(scan.ScanAgain(), document != &plain);
-      EXPECT_EQ(scan.SegmentCount(), document == &plain ? 4u : 0u);
-      EXPECT_GT(released.load(), 0u);
-    }
-    const std::string fromFile = ReadFile(path, true);
-    EXPECT_EQ(fromFile, ReadString(*document, true));
-    EXPECT_NE(fromFile.find(document == &plain ? "1 tracks (136000 points in 4 track segments)"
-                                               : "1 tracks (136001 points in 5 track segments)"),
-              std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << big.document;
+    EXPECT_GT(RunsScanned(big.document), 19u);
+    const std::string scanned = ReadFile(path, true);
+    EXPECT_EQ(scanned, ReadFile(path, false));
+    EXPECT_EQ(ReadString(big.document, true), ReadString(big.document, false));
+    const std::string counts = std::string("log: ") + big.counts + "\n";
+    EXPECT_NE(scanned.find(counts), std::string::npos) << scanned.substr(0, 2000);
   }
 }
 
@@ -344,7 +392,7 @@ TEST(GPXScanMutations, EveryMutantReadsAsTheObjectModelReads) {
           mutant[at] = pieces[random() % std::size(pieces)][0];
       }
     }
-    if (SegmentsScanned(mutant) > 0) ++scanned;
+    if (RunsScanned(mutant) > 0) ++scanned;
     ASSERT_EQ(ReadString(mutant, true), ReadString(mutant, false)) << "mutant " << i << ":\n" << mutant;
   }
   // The mutants must also reach the scan, or the comparison proves nothing.

@@ -99,7 +99,8 @@ TEST_F(KMLRead, TuplesSplitAtWhiteSpaceAndAtCommentsWithBlanksAfterCommasInside)
       {"\n  9.1,47.1\n\t9.2,47.2\n", {{9.1, 47.1, 0}, {9.2, 47.2, 0}}},
       {"9.1,47.1,0 9.2,47.2,0<!-- gap -->9.3,47.3,0 9.4,47.4,0",
        {{9.1, 47.1, 0}, {9.2, 47.2, 0}, {9.3, 47.3, 0}, {9.4, 47.4, 0}}},
-      {"9.1,47.1,0<![CDATA[9.2,47.2,0]]>9.3,47.3,0", {{9.1, 47.1, 0}, {9.2, 47.2, 0}, {9.3, 47.3, 0}}},
+      // CDATA is text: its boundary parts nothing, not even a number.
+      {"9.1,47.<![CDATA[1]]>,0 9.2,47.2,0", {{9.1, 47.1, 0}, {9.2, 47.2, 0}}},
       {"+008.5155383,+47.1234,+400 +008.6,+47.2,-1.5E+1", {{8.5155383, 47.1234, 400}, {8.6, 47.2, -15}}},
   };
   for (const Case& c : cases) {
@@ -198,8 +199,10 @@ TEST_F(KMLRead, AFileTheProgramWroteReadsBack) {
   }
 }
 
-// KML elements are those in their placemark's namespace, whatever prefix (or
-// none) names it.
+// A placemark's children are KML's without a prefix, as the format matches
+// names (in any default namespace, or none), or with their parent's prefix or
+// one bound to its namespace, so that a prefixed kml root reads like a plain
+// one.
 TEST_F(KMLRead, ChildrenMatchTheirNamespaceNotTheirPrefix) {
   const std::string K = "\"http://www.opengis.net/kml/2.2\"";
   const auto body = [](const std::string& p, const std::string& q) {
@@ -218,7 +221,13 @@ TEST_F(KMLRead, ChildrenMatchTheirNamespaceNotTheirPrefix) {
       {"<kml xmlns=" + K + " xmlns:kml=" + K + ">" + body("", "kml:") + "</kml>", true},
       {"<k:kml>" + body("k:", "k:") + "</k:kml>", true},  // the same undeclared prefix
       {"<kml xmlns=" + K + " xmlns:x=\"urn:other\">" + body("", "x:") + "</kml>", false},
-      {"<k:kml xmlns:k=" + K + ">" + body("k:", "") + "</k:kml>", false},  // no namespace below
+      {"<k:kml xmlns:k=" + K + ">" + body("k:", "") + "</k:kml>", true},
+      {"<kml xmlns=" + K + "><Document><name>Lake</name><Placemark><name>A</name><Point xmlns=\"urn:o\"><coordinates>"
+       "9.25,47.5</coordinates></Point></Placemark><Placemark><LineString xmlns=\"urn:other\"><coordinates>9.1,47.1 "
+       "9.2,47.2</coordinates></LineString></Placemark></Document></kml>", true},
+      {"<kml xmlns=" + K + "><Document><name>Lake</name><Placemark><name>A</name><Point xmlns=\"\"><coordinates>"
+       "9.25,47.5</coordinates></Point></Placemark><Placemark><LineString xmlns=\"\"><coordinates>9.1,47.1 "
+       "9.2,47.2</coordinates></LineString></Placemark></Document></kml>", true},
   };
   for (const Case& c : cases) {
     { const TGPXUnlinked unlinked = doc.Clear(); }

@@ -1,0 +1,329 @@
+// The plain-document scanner: its byte classes, the lexer and the reader of
+// plain markup.
+
+#include "lib/verAziruzi/XpPlainScan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib/verAziruzi/XpChrFlt.h"
+
+namespace {
+
+enum : std::uint8_t {
+  kBlank = 1,
+  kNameStart = 2,
+  kNameChar = 4,
+  kPlainText = 8,    // stands in normalised text as it is written out
+  kPlainValue = 16,  // stands in an attribute value as it is written out
+  kRefused = 32,     // refused by the parser wherever it stands
+};
+
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t bits = 0;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (XpIsXmlWhitespace(static_cast<TXpUcs4Char>(c))) bits |= kBlank | kPlainText;
+    if (letter || c == '_') bits |= kNameStart | kNameChar;
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-') bits |= kNameChar;
+    // The writer's plain text leaves out '>' too, which it escapes to keep
+    // "]]>" out of a text.
+    if (XpIsPlainUnit(static_cast<char32_t>(c)) && c != '>') bits |= kPlainText | kPlainValue;
+    if (c < 0x20 && !XpIsXmlWhitespace(static_cast<TXpUcs4Char>(c))) bits |= kRefused;
+    classes[static_cast<std::size_t>(c)] = bits;
+  }
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+
+bool Is(char c, std::uint8_t bits) { return kClasses[static_cast<unsigned char>(c)] & bits; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWith(std::string_view bytes, std::size_t at, std::string_view text) {
+  return bytes.size() - at >= text.size() && bytes.compare(at, text.size(), text) == 0;
+}
+
+// Whether the bytes from `at` on, all of them, begin `text`: more may make it.
+bool MayStart(std::string_view bytes, std::size_t at, std::string_view text) {
+  return bytes.size() - at < text.size() && text.compare(0, bytes.size() - at, bytes.substr(at)) == 0;
+}
+
+TXpMarkup Make(TXpMarkup::TKind kind, std::size_t end, std::string_view name = {}) {
+  TXpMarkup markup;
+  markup.Kind = kind;
+  markup.End = end;
+  markup.Name = name;
+  return markup;
+}
+
+}  // namespace
+
+bool XpSameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Encodings
+
+bool XpScansAsAscii(std::string_view head, std::size_t& markupStart) {
+  // The character filter decides, as for every parse, by the byte-order mark.
+  TXpMemoryStream stream;
+  stream.SetPointer(head.data(), static_cast<std::int64_t>(head.size()));
+  TXpInCharFilter filter(&stream, static_cast<int>(std::max<std::size_t>(head.size(), 16)));
+  filter.SetFreeStream(false);
+  if (filter.Format() != sfUTF8 && filter.Format() != sfISO88591) return false;
+  markupStart = head.size() - static_cast<std::size_t>(filter.BytesLeft());
+  return true;
+}
+
+bool XpDeclarationScansAsAscii(std::string_view declaration) {
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return true;
+  std::size_t i = at + 8;
+  const auto skipBlanks = [&] {
+    while (i < declaration.size() && XpIsXmlWhitespace(static_cast<unsigned char>(declaration[i]))) ++i;
+  };
+  skipBlanks();
+  if (i == declaration.size() || declaration[i] != '=') return false;
+  ++i;
+  skipBlanks();
+  if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
+  const std::size_t stop = declaration.find(declaration[i], i + 1);
+  if (stop == std::string_view::npos) return false;
+  const std::string_view name = declaration.substr(i + 1, stop - i - 1);
+  // The parser decodes these byte by byte, ASCII as ASCII: UTF-8 unless the
+  // declaration names ISO-8859-1.
+  for (const std::string_view known : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
+    if (XpSameAscii(name, known)) return true;
+  return false;
+}
+
+std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  std::size_t count = 0;
+  const char* last = nullptr;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
+    ++count;
+    last = p;
+  }
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))); ++p) {
+    if (p + 1 == end || p[1] != '\n') ++count;
+    if (!last || p > last) last = p;
+  }
+  afterLast = last ? static_cast<std::size_t>(end - last - 1) : bytes.size();
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// The lexer
+
+TXpMarkup TXpPlainLexer::Next(std::string_view bytes, std::size_t at, bool last) {
+  if (fInside != kNothing) return Continue(bytes, at, last);
+  if (at >= bytes.size()) return Make(TXpMarkup::kMore, at);
+  if (bytes[at] != '<') {
+    std::size_t i = at;
+    while (i < bytes.size() && bytes[i] != '<') {
+      if (Is(bytes[i], kRefused)) return Make(TXpMarkup::kRefused, i);
+      ++i;
+    }
+    return Make(TXpMarkup::kText, i);
+  }
+  for (const std::string_view opening : {"<!--", "<![CDATA["}) {
+    if (StartsWith(bytes, at, opening)) {
+      fInside = opening.size() == 4 ? kInComment : kInCData;
+      TXpMarkup part = Continue(bytes, at + opening.size(), last);
+      if (part.Kind == TXpMarkup::kMore) {
+        fInside = kNothing;
+        part.End = at;
+      }
+      return part;
+    }
+    if (!last && MayStart(bytes, at, opening)) return Make(TXpMarkup::kMore, at);
+  }
+  if (StartsWith(bytes, at, "<?")) {
+    std::size_t i = at + 2;
+    while (i < bytes.size() && !Is(bytes[i], kBlank) && bytes[i] != '?' && i - at < kLongestName) {
+      if (Is(bytes[i], kRefused)) return Make(TXpMarkup::kRefused, i);
+      ++i;
+    }
+    if (i - at >= kLongestName) return Make(TXpMarkup::kRefused, i);
+    if (i == bytes.size()) return Make(last ? TXpMarkup::kRefused : TXpMarkup::kMore, at);
+    const std::string_view target = bytes.substr(at + 2, i - at - 2);
+    fInside = kInInstruction;
+    TXpMarkup part = Continue(bytes, i, last);
+    if (part.Kind == TXpMarkup::kMore) {
+      fInside = kNothing;
+      part.End = at;
+      return part;
+    }
+    part.Name = target;
+    return part;
+  }
+  if (bytes.size() - at < 2) return Make(last ? TXpMarkup::kRefused : TXpMarkup::kMore, at);
+  // Any other "<!" is a document type, whose declarations change what the
+  // markup means.
+  if (bytes[at + 1] == '!') return Make(TXpMarkup::kRefused, at);
+  return Tag(bytes, at, last);
+}
+
+TXpMarkup TXpPlainLexer::Continue(std::string_view bytes, std::size_t at, bool last) {
+  const std::string_view closing = fInside == kInComment ? "-->" : fInside == kInCData ? "]]>" : "?>";
+  const TXpMarkup::TKind kind = fInside == kInInstruction ? TXpMarkup::kInstruction : TXpMarkup::kComment;
+  for (std::size_t i = at; i < bytes.size(); ++i) {
+    if (Is(bytes[i], kRefused)) return Make(TXpMarkup::kRefused, i);
+    if (bytes[i] == closing[0] && StartsWith(bytes, i, closing)) {
+      fInside = kNothing;
+      return Make(kind, i + closing.size());
+    }
+  }
+  if (last) return Make(TXpMarkup::kRefused, bytes.size());
+  // Up to the bytes that may begin the closing text.
+  const std::size_t keep = closing.size() - 1;
+  if (bytes.size() < at + keep + 1) return Make(TXpMarkup::kMore, at);
+  return Make(kind, bytes.size() - keep);
+}
+
+TXpMarkup TXpPlainLexer::Tag(std::string_view bytes, std::size_t at, bool last) const {
+  const bool endTag = bytes[at + 1] == '/';
+  const std::size_t nameStart = at + (endTag ? 2 : 1);
+  std::size_t q = nameStart;
+  while (q < bytes.size() && !Is(bytes[q], kBlank) && bytes[q] != '>' && bytes[q] != '/') {
+    if (Is(bytes[q], kRefused) || bytes[q] == '<' || q - nameStart >= kLongestName) return Make(TXpMarkup::kRefused, q);
+    ++q;
+  }
+  const std::string_view name = bytes.substr(nameStart, q - nameStart);
+  char quote = 0;
+  bool keepsBlanks = false;
+  for (; q < bytes.size(); ++q) {
+    const char c = bytes[q];
+    if (Is(c, kRefused) || c == '<') return Make(TXpMarkup::kRefused, q);
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    } else if (c == 'x' && StartsWith(bytes, q, "xml:space")) {
+      keepsBlanks = true;
+    }
+  }
+  if (q == bytes.size()) return Make(last ? TXpMarkup::kRefused : TXpMarkup::kMore, at);
+  if (name.empty()) return Make(TXpMarkup::kRefused, at);
+  TXpMarkup markup = Make(endTag ? TXpMarkup::kEndTag : bytes[q - 1] == '/' ? TXpMarkup::kEmptyTag : TXpMarkup::kStartTag,
+                          q + 1, name);
+  markup.KeepsBlanks = keepsBlanks;
+  return markup;
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+bool TXpPlainReader::Skip(std::string_view text) {
+  if (static_cast<std::size_t>(fEnd - p) < text.size()) {
+    fRanOut = true;
+    return false;
+  }
+  if (std::memcmp(p, text.data(), text.size()) != 0) return false;
+  p += text.size();
+  return true;
+}
+
+bool TXpPlainReader::Name(std::string_view& name, bool prefixed) {
+  const char* start = p;
+  const auto part = [this] {
+    if (p == fEnd || !Is(*p, kNameStart)) return false;
+    while (++p != fEnd && Is(*p, kNameChar)) {
+    }
+    return true;
+  };
+  if (!part()) return false;
+  if (prefixed && p != fEnd && *p == ':') {
+    ++p;
+    if (!part()) return false;
+  }
+  if (p == fEnd || !(Is(*p, kBlank) || *p == '>' || *p == '/' || *p == '=')) return false;
+  name = std::string_view(start, static_cast<std::size_t>(p - start));
+  return true;
+}
+
+bool TXpPlainReader::EndTag(std::string_view name) {
+  if (static_cast<std::size_t>(fEnd - p) <= name.size()) {
+    fRanOut = true;
+    return false;
+  }
+  if (std::memcmp(p, name.data(), name.size()) != 0) return false;
+  p += name.size();
+  SkipBlanks();
+  return Skip('>');
+}
+
+bool TXpPlainReader::Text(std::string_view& raw) {
+  const void* lt = std::memchr(p, '<', static_cast<std::size_t>(fEnd - p));
+  if (!lt) {
+    fRanOut = true;
+    return false;
+  }
+  const char* const stop = static_cast<const char*>(lt);
+  for (const char* c = p; c != stop; ++c)
+    if (!Is(*c, kPlainText)) return false;
+  raw = std::string_view(p, static_cast<std::size_t>(stop - p));
+  p = stop;
+  return true;
+}
+
+bool TXpPlainReader::Attribute(std::string_view& name, std::string_view& value, bool prefixed) {
+  if (!Name(name, prefixed)) return false;
+  SkipBlanks();
+  if (!Skip('=')) return false;
+  SkipBlanks();
+  if (p == fEnd || (*p != '"' && *p != '\'')) return false;
+  const char quote = *p++;
+  const char* start = p;
+  while (p != fEnd && *p != quote)
+    if (!Is(*p++, kPlainValue)) return false;
+  if (p == fEnd) return false;
+  value = std::string_view(start, static_cast<std::size_t>(p - start));
+  ++p;
+  return true;
+}
+
+bool TXpPlainReader::TagEnd(bool& empty) {
+  SkipBlanks();
+  empty = Skip('/');
+  return Skip('>');
+}
+
+bool TXpPlainReader::MoreAttributes() {
+  const char* before = p;
+  SkipBlanks();
+  return p != fEnd && *p != '/' && *p != '>' && p != before;
+}
+
+bool TXpPlainReader::Attributes(std::string& markup) {
+  std::string_view names[8];
+  std::size_t count = 0;
+  while (MoreAttributes()) {
+    std::string_view name, value;
+    if (!Attribute(name, value, true) || count == std::size(names)) return false;
+    if (XpSameAscii(name.substr(0, 3), "xml")) return false;
+    // The object model may take names alike but for their letter case as one.
+    for (std::size_t i = 0; i < count; ++i)
+      if (XpSameAscii(names[i], name)) return false;
+    names[count++] = name;
+    TXpPlainMarkup::Attribute(markup, name, value);
+  }
+  return true;
+}
+
+std::string_view TXpPlainReader::Normalized(std::string_view raw, std::string& scratch) {
+  if (XpIsNormalized(raw)) return raw;
+  scratch.assign(raw);
+  XpNormalizeBlanks(scratch);
+  return scratch;
+}
