@@ -1,6 +1,7 @@
 #include "lib/verAziruzi/XpDOMDocument.h"
 
 #include <mutex>
+#include <unordered_map>
 
 #include "lib/verAziruzi/XpDOMDtd.h"
 #include "lib/verAziruzi/XpDOMWriter.h"
@@ -370,9 +371,22 @@ WideString XpNormalizeSpace(const WideString& text) {
 WideString XpTranslate(const WideString& text, const WideString& from, const WideString& to) {
   WideString result;
   result.reserve(text.size());
+  // Each unit's first place in `from`, looked up in constant time: a search of
+  // `from` for every unit of the text costs the product of their lengths.
+  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::unordered_map<char16_t, std::size_t> firstPlace;
+  if (from.size() > 16)
+    for (std::size_t k = from.size(); k-- > 0;) firstPlace[from[k]] = k;
   for (char16_t unit : text) {
-    const std::size_t k = from.find(unit);
-    if (k == WideString::npos)
+    std::size_t k;
+    if (from.size() > 16) {
+      const auto found = firstPlace.find(unit);
+      k = found == firstPlace.end() ? kAbsent : found->second;
+    } else {
+      k = from.find(unit);
+      if (k == WideString::npos) k = kAbsent;
+    }
+    if (k == kAbsent)
       result += unit;
     else if (k < to.size())
       result += to[k];
