@@ -286,7 +286,7 @@ TXpRef<TXpNode> TXpDocument::ImportNode(const TXpNode* node, bool deep) {
       // The nearest declaration of a prefix is the one in force.
       const TXpNamedNodeMap* taken = copy->NamespaceList();
       if (taken && taken->GetNamedItem(declaration->NodeName())) continue;
-      if (TXpRef<TXpNode> clone = declaration->CloneNode(false)) copy->EnsureNamespaceList().Add(clone);
+      if (TXpRef<TXpNode> clone = declaration->CloneNode(false)) copy->EnsureNamespaceList().Hold(clone);
     }
   }
   return copy;

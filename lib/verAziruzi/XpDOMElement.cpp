@@ -124,7 +124,7 @@ void TXpElement::NoteNamespaceAttribute(const TXpAttribute* attribute) {
     TXpRef<TXpAttribute> declaration = TXpAttribute::Create();
     declaration->SetNodeName(LocalNameOf(attribute));
     declaration->SetNodeValue(attribute->NodeValue());
-    EnsureNamespaceList().Add(declaration);
+    EnsureNamespaceList().Hold(declaration);
   } else if (attribute->NodeName() == u"xmlns") {
     SetDefaultnamespace(attribute->NodeValue());
   }
@@ -140,9 +140,17 @@ void TXpElement::CheckNotInUse(const TXpAttribute* attribute) const {
   if (holder->HoldsChildOrAttribute(attribute)) XpRaiseDOM(ecInuseAttributeErr);
 }
 
+// An attribute may hold children: this element must not be one of them, or
+// the attribute would stand above its own element.
+void TXpElement::CheckNotAbove(const TXpAttribute* attribute) const {
+  if (!attribute->HasChildNodes()) return;
+  for (const TXpNode* up = this; up; up = up->ParentNode())
+    if (up == attribute) XpRaiseDOM(ecHierarchyRequestErr);
+}
+
 void TXpElement::PutAttribute(TXpAttribute* attribute) {
   attribute->SetOwnerElement(this);
-  EnsureAttributes().Add(attribute);
+  EnsureAttributes().Hold(attribute);
   NoteNamespaceAttribute(attribute);
 }
 
@@ -158,6 +166,7 @@ void TXpElement::SetAttribute(const WideString& name, const WideString& value) {
 
 TXpRef<TXpAttribute> TXpElement::SetAttributeNode(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
+  CheckNotAbove(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItem(newAttr->NodeName());
   if (removed.get() != newAttr) ClearOwnerElement(removed, this);
   newAttr->SetOwnerDocument(OwnerDocument());
@@ -189,6 +198,7 @@ void TXpElement::SetAttributeNodes(const std::vector<TXpRef<TXpAttribute>>& attr
       continue;
     }
     CheckNotInUse(attribute);
+    CheckNotAbove(attribute);
     attribute->SetOwnerDocument(OwnerDocument());
     PutAttribute(attribute);
   }
@@ -241,6 +251,7 @@ void TXpElement::SetAttributeNS(const WideString& namespaceURI, const WideString
 
 TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
+  CheckNotAbove(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItemNS(newAttr->NamespaceURI(), newAttr->NodeName());
   if (removed.get() != newAttr) ClearOwnerElement(removed, this);
   PutAttribute(newAttr);
@@ -433,13 +444,13 @@ TXpRef<TXpNode> TXpElement::CloneSelf(bool) const {
     for (const TXpNode* attribute : attributes->Nodes())
       if (TXpRef<TXpNode> clone = attribute->CloneNode(true)) {
         static_cast<TXpAttribute*>(clone.get())->SetOwnerElement(copy);
-        copies.Add(clone);
+        copies.Hold(clone);
       }
   }
   if (const TXpNamedNodeMap* declarations = NamespaceList()) {
     TXpNamedNodeMap& copies = copy->EnsureNamespaceList();
     for (const TXpNode* declaration : declarations->Nodes())
-      if (TXpRef<TXpNode> clone = declaration->CloneNode(true)) copies.Add(clone);
+      if (TXpRef<TXpNode> clone = declaration->CloneNode(true)) copies.Hold(clone);
   }
   return copy;
 }

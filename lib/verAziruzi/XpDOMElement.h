@@ -96,6 +96,7 @@ private:
   void PutAttribute(TXpAttribute* attribute);
   void NoteNamespaceAttribute(const TXpAttribute* attribute);
   void CheckNotInUse(const TXpAttribute* attribute) const;
+  void CheckNotAbove(const TXpAttribute* attribute) const;
   static void ClearOwnerElement(TXpNode* attribute, const TXpNode* element);
 };
 

@@ -295,6 +295,11 @@ private:
   Addresses& EnsureAddresses();
   // A fragment that is copied in cannot close a cycle; one put in whole can.
   void CheckInsertion(const TXpNode* newChild, bool fragmentIsCopied) const;
+  // The routes into the child list through the list itself (TXpNodeList).
+  static TXpNode* OfChildList(TXpNodeList* list);
+  void CheckTakenThroughList(const TXpNode* newChild) const;
+  void InsertThroughList(int index, TXpNode* newChild);
+  void ReplaceThroughList(int index, TXpNode* newChild);
   // Takes the node out of its place, if it has one, and answers with one
   // reference for the caller: the place's, or a new one.
   void TakeFromPlace();
@@ -304,18 +309,18 @@ private:
   void InsertExpanded(TXpNode* newChild, const TXpNode* before);
   std::size_t ChildIndexOf(const TXpNode* child) const;
 
-  // The count sits in the tail padding of the child list: a survey's nodes
-  // then fit a smaller size class of the pool.
+  // The flags and the type sit in the tail padding of the child list: a
+  // survey's nodes then fit a smaller size class of the pool.
   [[no_unique_address]] TXpNodeList fChildNodes;
+  std::uint8_t fFlags = kOutputEscaping;
+  std::int16_t fNodeType;
   int fRefCount = 1;
+  mutable std::uint32_t fIndexHint = 0;
   TXpNode* fParentNode = nullptr;
   TXpDocument* fOwnerDocument = nullptr;
   TXpName* fName = nullptr;
   WideString fNodeValue;
   std::unique_ptr<Extra> fExtra;
-  mutable std::uint32_t fIndexHint = 0;
-  std::int16_t fNodeType;
-  std::uint8_t fFlags = kOutputEscaping;
 };
 
 // Frees a node whose count has fallen below 1, and everything that dies with it,
