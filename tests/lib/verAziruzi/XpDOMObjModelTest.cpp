@@ -10,6 +10,7 @@
 #include "lib/verAziruzi/XpDOMObjModel.h"
 #include "tests/support/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlOracle.h"
 
 namespace {
 
@@ -265,6 +266,55 @@ TEST_F(ObjModelTest, ASaveThatCannotWriteTheWholeTextFailsAndKeepsTheOldFile) {
   TXpMemoryStream stream;
   EXPECT_FALSE(model.SaveToStream(stream));
   EXPECT_EQ(stream.Size(), 0);
+}
+
+// A text XML 1.0 cannot carry is refused on save, whether the writer would put
+// it as a reference or, asked to replace no characters, as itself: what is
+// saved must load again. xmllint reads back what is saved.
+TEST_F(ObjModelTest, ASaveRefusesCharactersXmlCannotCarry) {
+  const std::string out = Write("kept.xml", "<old/>");
+  const WideString target(out.begin(), out.end());
+  struct Case {
+    const char* what;
+    std::function<void(TXpElement*)> put;
+    const char* character;
+  };
+  const Case cases[] = {
+      {"U+0001 in a text", [](TXpElement* e) { e->CreateChildText(u"a\u0001b"); }, "U+0001"},
+      {"U+FFFE in a text", [](TXpElement* e) { e->CreateChildText(u"a\uFFFEb"); }, "U+FFFE"},
+      {"U+FFFF in an attribute", [](TXpElement* e) { e->SetAttribute(u"v", u"\uFFFF"); }, "U+FFFF"},
+      {"U+001F in a comment", [](TXpElement* e) { e->AppendChild(e->OwnerDocument()->CreateComment(u"\u001F")); },
+       "U+001F"},
+      {"U+0000 in a CDATA section", [](TXpElement* e) { e->CreateChildCDataSection(WideString(1, u'\0')); },
+       "U+0000"},
+      {"U+0008 in a processing instruction",
+       [](TXpElement* e) { e->AppendChild(e->OwnerDocument()->CreateProcessingInstruction(u"p", u"\u0008")); },
+       "U+0008"},
+  };
+  for (const Case& test : cases) {
+    for (bool noReplacement : {false, true}) {
+      ASSERT_TRUE(Load("<r/>"));
+      doc->SetNoCharReplacement(noReplacement);
+      test.put(doc->DocumentElement());
+      EXPECT_FALSE(model.SaveToFile(target)) << test.what;
+      EXPECT_NE(Errors().find(std::string("holds the character ") + test.character + ", which XML 1.0 cannot carry"),
+                std::string::npos)
+          << test.what << ": " << Errors();
+      EXPECT_EQ(Read(out), "<old/>") << test.what;
+    }
+  }
+  // What a parser takes stays writable: tab, line ends, U+FFFD, characters
+  // beyond the BMP, and a reference's spelling inside a comment or CDATA.
+  ASSERT_TRUE(Load("<r/>"));
+  doc->SetNoCharReplacement(false);
+  TXpElement* root = doc->DocumentElement();
+  root->CreateChildText(u"\t\n\r\uFFFD\U0001F41F");
+  root->SetAttribute(u"v", u"\uD7FF\uE000");
+  root->AppendChild(doc->CreateComment(u"&#1;"));
+  root->CreateChildCDataSection(u"&#xFFFE;");
+  ASSERT_TRUE(model.SaveToFile(target)) << Errors();
+  const TXmlOracleResult check = TXmlOracle::Run({"--noout"}, out);
+  EXPECT_EQ(check.exitCode, 0) << check.errors;
 }
 
 TEST_F(ObjModelTest, OnlyALeadingFtpSchemeUploadsAndNeverWithNetworkOff) {
