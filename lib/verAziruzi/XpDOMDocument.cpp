@@ -190,6 +190,11 @@ TXpRef<TXpElement> TXpDocument::CreateElementNS(const WideString& namespaceURI, 
   CheckName(qualifiedName);
   TXpRef<TXpElement> element = MakeNode<TXpElement>(this, qualifiedName, {});
   element->SetDefaultnamespace(namespaceURI);
+  // A prefixed name is bound on the element itself, so that it keeps its
+  // namespace wherever it goes and the writer declares it.
+  const WideString prefix = element->Prefix();
+  if (prefix.empty()) element->SetDeclaresDefaultNamespace(true);
+  else element->DeclareNamespace(prefix, namespaceURI);
   return element;
 }
 
@@ -277,7 +282,10 @@ TXpRef<TXpNode> TXpDocument::ImportNode(const TXpNode* node, bool deep) {
   // The copy leaves the ancestors that declared its namespaces; it takes along
   // what it and its subtree resolved through them, so that each keeps its
   // namespace wherever it is put.
-  if (copy->Defaultnamespace().empty()) copy->SetDefaultnamespace(node->ResolveNSPrefix(WideString()));
+  if (!copy->DeclaresDefaultNamespace()) {
+    copy->SetDefaultnamespace(node->ResolveNSPrefix(WideString()));
+    copy->SetDeclaresDefaultNamespace(!copy->Defaultnamespace().empty());
+  }
   for (const TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() == ELEMENT_NODE;
        ancestor = ancestor->ParentNode()) {
     const TXpNamedNodeMap* declarations = ancestor->NamespaceList();

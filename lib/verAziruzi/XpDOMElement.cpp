@@ -1,5 +1,6 @@
 #include "lib/verAziruzi/XpDOMElement.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -127,7 +128,59 @@ void TXpElement::NoteNamespaceAttribute(const TXpAttribute* attribute) {
     EnsureNamespaceList().Hold(declaration);
   } else if (attribute->NodeName() == u"xmlns") {
     SetDefaultnamespace(attribute->NodeValue());
+    SetDeclaresDefaultNamespace(true);
   }
+}
+
+// A declaration removed takes its binding with it.
+void TXpElement::ForgetNamespaceAttribute(const TXpNode* attribute) {
+  if (!attribute) return;
+  if (attribute->NodeName() == u"xmlns") {
+    SetDefaultnamespace(WideString());
+    SetDeclaresDefaultNamespace(false);
+  } else if (attribute->Prefix() == u"xmlns") {
+    if (TXpNamedNodeMap* declarations = NamespaceList())
+      while (TXpRef<TXpNode> old = declarations->RemoveNamedItem(attribute->LocalName())) old.Reset();
+  }
+}
+
+void TXpElement::DeclareNamespace(const WideString& prefix, const WideString& uri) {
+  if (prefix.empty() || uri.empty() || prefix == u"xml" || prefix == u"xmlns" || ResolveNSPrefix(prefix) == uri) return;
+  TXpRef<TXpAttribute> declaration = TXpAttribute::Create();
+  declaration->SetNodeName(prefix);
+  declaration->SetNodeValue(uri);
+  // The nearest declaration is the one found first.
+  TXpNamedNodeMap& declarations = EnsureNamespaceList();
+  if (TXpRef<TXpNode> old = declarations.RemoveNamedItem(prefix)) old.Reset();
+  declarations.Hold(declaration);
+}
+
+std::vector<std::pair<WideString, WideString>> TXpElement::UndeclaredNamespaces() const {
+  std::vector<std::pair<WideString, WideString>> missing;
+  const TXpNamedNodeMap* declarations = NamespaceList();
+  if (!declarations && !DeclaresDefaultNamespace()) return missing;
+  const TXpNamedNodeMap* attributes = Attributes();
+  auto declaredByAttribute = [attributes](const WideString& name) {
+    if (!attributes) return false;
+    for (const TXpNode* attribute : attributes->Nodes())
+      if (attribute->NodeName() == name) return true;
+    return false;
+  };
+  if (declarations)
+    for (const TXpNode* declaration : declarations->Nodes()) {
+      const WideString& prefix = declaration->NodeName();
+      if (prefix.empty() || declaredByAttribute(u"xmlns:" + prefix)) continue;
+      if (std::any_of(missing.begin(), missing.end(), [&](const auto& known) { return known.first == prefix; }))
+        continue;
+      missing.emplace_back(prefix, declaration->NodeValue());
+    }
+  if (DeclaresDefaultNamespace() && !declaredByAttribute(u"xmlns")) {
+    const TXpNode* parent = ParentNode();
+    const WideString inherited =
+        parent && parent->NodeType() == ELEMENT_NODE ? parent->ResolveNSPrefix(WideString()) : WideString();
+    if (inherited != Defaultnamespace()) missing.emplace_back(WideString(), Defaultnamespace());
+  }
+  return missing;
 }
 
 // An attribute has one place: another element's map, or any child list, keeps
@@ -208,6 +261,7 @@ void TXpElement::RemoveAttribute(const WideString& name) {
   if (TXpNamedNodeMap* attributes = Attributes()) {
     TXpRef<TXpNode> removed = attributes->RemoveNamedItem(name);
     ClearOwnerElement(removed, this);
+    ForgetNamespaceAttribute(removed);
   }
 }
 
@@ -216,6 +270,7 @@ TXpRef<TXpAttribute> TXpElement::RemoveAttributeNode(const TXpAttribute* oldAttr
   if (!attributes || !oldAttr) return nullptr;
   TXpRef<TXpNode> removed = attributes->RemoveNamedItem(oldAttr->NodeName());
   ClearOwnerElement(removed, this);
+  ForgetNamespaceAttribute(removed);
   return TXpRef<TXpAttribute>::Downcast(std::move(removed));
 }
 
@@ -247,6 +302,7 @@ void TXpElement::SetAttributeNS(const WideString& namespaceURI, const WideString
   attribute->SetNodeName(qualifiedName);
   attribute->SetNodeValue(value);
   PutAttribute(attribute);
+  DeclareNamespace(attribute->Prefix(), namespaceURI);
 }
 
 TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
@@ -255,6 +311,7 @@ TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItemNS(newAttr->NamespaceURI(), newAttr->NodeName());
   if (removed.get() != newAttr) ClearOwnerElement(removed, this);
   PutAttribute(newAttr);
+  DeclareNamespace(newAttr->Prefix(), newAttr->Defaultnamespace());
   return TXpRef<TXpAttribute>::Downcast(std::move(removed));
 }
 
@@ -262,6 +319,7 @@ void TXpElement::RemoveAttributeNS(const WideString& namespaceURI, const WideStr
   if (TXpNamedNodeMap* attributes = Attributes()) {
     TXpRef<TXpNode> removed = attributes->RemoveNamedItemNS(namespaceURI, localName);
     ClearOwnerElement(removed, this);
+    ForgetNamespaceAttribute(removed);
   }
 }
 

@@ -548,6 +548,7 @@ void TXpNode::CopyCommonTo(TXpNode& copy) const {
   copy.fNodeValue = fNodeValue;
   copy.SetNodeId(NodeId());
   copy.SetDefaultnamespace(Defaultnamespace());
+  copy.SetFlag(kDeclaresDefault, Flag(kDeclaresDefault));
 }
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
@@ -603,7 +604,7 @@ WideString TXpNode::ResolveNSPrefix(const WideString& prefix) const {
   for (const TXpNode* node = this; node && (node->fNodeType == ELEMENT_NODE || node->fNodeType == ATTRIBUTE_NODE);
        node = node->fParentNode) {
     if (prefix.empty()) {
-      if (!node->Defaultnamespace().empty()) return node->Defaultnamespace();
+      if (node->Flag(kDeclaresDefault) || !node->Defaultnamespace().empty()) return node->Defaultnamespace();
     } else if (const TXpNamedNodeMap* declarations = node->NamespaceList()) {
       if (const TXpNode* declaration = declarations->GetNamedItem(prefix)) return declaration->NodeValue();
     }
@@ -800,7 +801,17 @@ WideString TXpNode::Prefix() const {
   return colon == WideString::npos ? WideString() : name.substr(0, colon);
 }
 
-WideString TXpNode::NamespaceURI() const { return ResolveNSPrefix(Prefix()); }
+WideString TXpNode::NamespaceURI() const {
+  const WideString prefix = Prefix();
+  // An attribute without a prefix is in no namespace, whatever its element's
+  // default is, unless it was made with one.
+  if (fNodeType == ATTRIBUTE_NODE && prefix.empty()) return Defaultnamespace();
+  WideString uri = ResolveNSPrefix(prefix);
+  if (!uri.empty() || prefix.empty()) return uri;
+  if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";
+  // A node made with a namespace and a prefix nothing above it declares.
+  return Defaultnamespace();
+}
 
 WideString TXpNode::BaseURI() const {
   if (const Addresses* addresses = FindAddresses(); addresses && !addresses->baseURI.empty())

@@ -138,6 +138,10 @@ public:
   TXpNamedNodeMap* NamespaceList() const { return fExtra ? fExtra->namespaceList.get() : nullptr; }
   const WideString& Defaultnamespace() const;
   void SetDefaultnamespace(const WideString& uri);
+  // An element that sets its default namespace, to a URI or, by xmlns="", to
+  // none: the search for the default namespace ends there.
+  bool DeclaresDefaultNamespace() const { return Flag(kDeclaresDefault); }
+  void SetDeclaresDefaultNamespace(bool value) { SetFlag(kDeclaresDefault, value); }
   int NodeId() const { return fExtra ? fExtra->nodeId : 0; }
   void SetNodeId(int id);
   int Tag() const { return fExtra ? fExtra->tag : 0; }
@@ -262,6 +266,7 @@ protected:
     kSpecified = 8,
     kExternalDTD = 16,
     kIsPE = 32,
+    kDeclaresDefault = 64,
   };
   bool Flag(std::uint8_t flag) const { return fFlags & flag; }
   void SetFlag(std::uint8_t flag, bool value) { fFlags = value ? fFlags | flag : fFlags & ~flag; }
