@@ -145,6 +145,9 @@ public:
   // taken for the start of one.
   WideString Literal;
   bool LookupDone = false;
+
+  // A default or #FIXED value is given, the empty one ("") too.
+  bool HasDefault() const { return ValueType == xpdkValue || ValueType == xpdkFixed || !Value.empty(); }
 };
 
 // A table from names to owned records; equal names by simple case folding share

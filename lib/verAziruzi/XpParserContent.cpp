@@ -287,7 +287,7 @@ bool TXpParser::GetAttributeDefault(const WideString& /*sElemName*/, const WideS
     FDataBuffer = std::move(pending);
   }
   sValue = info.Lookup;
-  return !sValue.empty();
+  return info.HasDefault();
 }
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,7 @@ const std::vector<int>& TXpElementInfo::Defaulted() {
   if (!fDefaultedKnown) {
     fDefaulted.clear();
     for (int i = 0; fAttributeList && i < fAttributeList->Count(); ++i)
-      if (!(*fAttributeList)[i].Record->Value.empty()) fDefaulted.push_back(i);
+      if ((*fAttributeList)[i].Record->HasDefault()) fDefaulted.push_back(i);
     std::sort(fDefaulted.begin(), fDefaulted.end(),
               [this](int a, int b) { return (*fAttributeList)[a].Folded < (*fAttributeList)[b].Folded; });
     fDefaultedKnown = true;
