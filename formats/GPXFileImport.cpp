@@ -119,6 +119,7 @@ private:
 // Shared with the KML reader
 
 bool TGPXFile::LoadDocument(TXpObjModel& model, const std::string& FileName, std::string_view context) {
+  model.EntitiesFromDocumentFolderOnly = true;  // files of any origin: entities read nothing beyond their folder
   model.SetIgnoreCase(true);
   model.SetLineBreakMode(lbmDefault);
   try {
@@ -679,6 +680,7 @@ const TXpNode* FindGPXRoot(const TXpDocument* document) {
 // elements go to the reader as they load.
 void ReadBytesWith(TXpObjModel& model, TGPXImport& reader) {
   model.OnElementLoaded = [&reader](TXpElement* element) { reader.ElementLoaded(element); };
+  model.EntitiesFromDocumentFolderOnly = true;  // bytes of any origin, and of no folder: no external entity
   model.SetIgnoreCase(true);
   model.SetLineBreakMode(lbmDefault);
 }

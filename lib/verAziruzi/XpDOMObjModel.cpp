@@ -92,6 +92,7 @@ void TXpObjModel::PrepareLoad() {
   omErrors.clear();
   omParser->NormalizeData = NormalizeData;
   omParser->AllowRemoteSources = AllowRemoteSources;
+  omParser->EntitiesFromDocumentFolderOnly = EntitiesFromDocumentFolderOnly;
 }
 
 void TXpObjModel::ReleaseBuildState() {

@@ -82,6 +82,10 @@ public:
   // Off: no http or ftp address is contacted, for the document, an external
   // DTD, an external entity or a save. Handed to the parser before each load.
   bool AllowRemoteSources = false;
+  // On: an external DTD or entity is read only from the document's own folder
+  // or below (TXpParser::EntitiesFromDocumentFolderOnly). For files of unknown
+  // origin. Handed to the parser before each load.
+  bool EntitiesFromDocumentFolderOnly = false;
   TXpCharEncoding OutCharSet = ceUnknown;
   int Tag = 0;
   TXpDTDExternalStartEvent OnDTDExternal;

@@ -374,4 +374,81 @@ TEST_F(ObjModelTest, AResolveHandlerSetAfterCreationRedirectsEntities) {
   EXPECT_EQ(U8(model.DocumentElement()->Text()), "redirected");
 }
 
+// A relative system identifier is read against the resource that declares the
+// entity, as xmllint reads it: a DTD in a subfolder names files beside itself,
+// and so does a parameter entity two folders down.
+TEST_F(ObjModelTest, EntitiesResolveAgainstTheResourceThatDeclaresThem) {
+  std::filesystem::create_directories(folder.Path("dtd/more"));
+  Write("t.txt", "beside the document");
+  Write("dtd/t.txt", "beside the DTD");
+  Write("more/h.txt", "wrong folder");
+  Write("dtd/more/h.txt", "beside the parameter entity");
+  Write("local.txt", "named by the document");
+  Write("dtd/d.dtd",
+        "<!ELEMENT r ANY><!ELEMENT s ANY><!ENTITY g SYSTEM \"t.txt\"><!ENTITY % p SYSTEM \"more/p.ent\">%p;");
+  Write("dtd/more/p.ent", "<!ENTITY h SYSTEM \"h.txt\">");
+  const std::string path = Write("doc.xml",
+                                 "<!DOCTYPE r SYSTEM \"dtd/d.dtd\" [<!ENTITY l SYSTEM \"local.txt\">]>"
+                                 "<r><s>&g;</s><s>&h;</s><s>&l;</s></r>");
+  ASSERT_TRUE(model.LoadDataSource(XpUtf8ToWide(path))) << Errors();
+  const std::string ours = U8(model.DocumentElement()->SelectString(u"concat(s[1], '|', s[2], '|', s[3])"));
+  EXPECT_EQ(ours, "beside the DTD|beside the parameter entity|named by the document");
+  const TXmlOracleResult oracle = TXmlOracle::Run({"--loaddtd", "--noent", "--xpath", "concat(/r/s[1], '|', /r/s[2], '|', /r/s[3])"}, path);
+  EXPECT_EQ(oracle.output, ours + "\n") << oracle.errors;
+}
+
+// The setting for files of unknown origin: external DTDs and entities only from
+// the document's folder and below, links followed; off, as by default, any
+// local file is read.
+TEST_F(ObjModelTest, EntitiesFromTheDocumentFolderOnlyRefusesEverythingElse) {
+  TTempFolder outside("objmodel-outside");
+  const std::string secret = outside.Path("secret.txt");
+  std::ofstream(secret) << "secret";
+  std::filesystem::create_directories(folder.Path("doc/sub"));
+  Write("doc/sub/ok.txt", "below");
+  Write("doc/sub/d.dtd", "<!ENTITY below SYSTEM \"ok.txt\"><!ENTITY up SYSTEM \"../../beside.txt\">");
+  Write("beside.txt", "beside the folder");
+  std::filesystem::create_symlink(secret, folder.Path("doc/link.txt"));
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* refused;  // the file named in the refusal, or nothing for an answer
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a file below", "<!DOCTYPE r [<!ENTITY e SYSTEM \"sub/ok.txt\">]><r>&e;</r>", nullptr, "below"},
+      {"a DTD below naming a file below it", "<!DOCTYPE r SYSTEM \"sub/d.dtd\"><r>&below;</r>", nullptr, "below"},
+      {"an absolute name", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>", "secret.txt", ""},
+      {"a climb out", "<!DOCTYPE r [<!ENTITY e SYSTEM \"../beside.txt\">]><r>&e;</r>", "beside.txt", ""},
+      {"a climb out from a DTD below", "<!DOCTYPE r SYSTEM \"sub/d.dtd\"><r>&up;</r>", "beside.txt", ""},
+      {"a link out", "<!DOCTYPE r [<!ENTITY e SYSTEM \"link.txt\">]><r>&e;</r>", "link.txt", ""},
+      {"an external DTD outside", "<!DOCTYPE r SYSTEM \"../x.dtd\"><r/>", "x.dtd", ""},
+  };
+  Write("x.dtd", "<!ELEMENT r EMPTY>");
+  for (const Case& test : cases) {
+    const std::string path = Write("doc/case.xml", test.document);
+    for (const bool only : {false, true}) {
+      TXpObjModel reader;
+      reader.EntitiesFromDocumentFolderOnly = only;
+      const bool loaded = reader.LoadDataSource(XpUtf8ToWide(path));
+      std::string errors;
+      for (const WideString& line : reader.Errors()) errors += U8(line) + "\n";
+      if (only && test.refused) {
+        EXPECT_FALSE(loaded) << test.what;
+        EXPECT_NE(errors.find("Reading outside the document's folder is off: "), std::string::npos)
+            << test.what << ": " << errors;
+        EXPECT_NE(errors.find(test.refused), std::string::npos) << test.what << ": " << errors;
+      } else {
+        ASSERT_TRUE(loaded) << test.what << ": " << errors;
+        if (*test.text) EXPECT_EQ(U8(reader.DocumentElement()->Text()), test.text) << test.what;
+      }
+    }
+  }
+  // A document read from memory has no folder: nothing external is read.
+  TXpObjModel memory;
+  memory.EntitiesFromDocumentFolderOnly = true;
+  const std::string text = "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>";
+  EXPECT_FALSE(memory.LoadMemory(text.data(), static_cast<int>(text.size())));
+}
+
 }  // namespace
