@@ -328,7 +328,7 @@ void TXpParser::ChargeExpansion(std::int64_t amount, const WideString& sName) {
 }
 
 void TXpParser::PushEntityText(const WideString& sName, const WideString& sText, bool bCounted) {
-  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()), sName);
+  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()) + kXpReferenceCharge, sName);
   if (sText.empty()) return;
   PushDocument();
   FFilter = std::make_unique<TXpTextInput>(sText, sName, fInAttributeValue);

@@ -81,6 +81,11 @@ inline constexpr std::int64_t kXpEntityOpeningCharge = 512;
 // A node the declarations add (a default attribute, a comment or instruction of
 // an entity's text) weighs this much besides its text.
 inline constexpr std::int64_t kXpNodeCharge = 64;
+// A reference to an entity weighs this much besides the text it adds, an
+// element that entity text starts as much as any node: the bound is reached
+// after as many references or nodes as the parser can follow in a fraction of
+// a second, whatever short texts they add.
+inline constexpr std::int64_t kXpReferenceCharge = 16;
 inline constexpr int kXpMaxEntityNesting = 64;
 inline constexpr int kXpMaxElementNesting = 2048;
 inline constexpr int kXpMaxConditionalNesting = 2048;
