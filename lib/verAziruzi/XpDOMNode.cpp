@@ -820,19 +820,7 @@ WideString TXpNode::BaseURI() const {
 }
 
 WideString XpGatherText(const TXpNode* node, bool addSpace) {
-  WideString text;
-  auto take = [&](const TXpNode* piece) {
-    if (piece->NodeType() != TEXT_NODE && piece->NodeType() != CDATA_SECTION_NODE) return;
-    if (piece->NodeValue().empty()) return;
-    if (addSpace && !text.empty()) text += u' ';
-    text += piece->NodeValue();
-  };
-  take(node);
-  XpWalkDescendants(node, [&](TXpNode* descendant) {
-    take(descendant);
-    return TXpWalkStep::Continue;
-  });
-  return text;
+  return XpGatherTextVisiting(node, addSpace, [](const TXpNode*) {});
 }
 
 WideString TXpNode::Text() const { return XpGatherText(this, true); }

@@ -341,6 +341,11 @@ void XpNoteNodeLeft(TXpNode* node, const void* container);
 // The text gathering behind Text and StringValue.
 WideString XpGatherText(const TXpNode* node, bool addSpace);
 
+// The same, telling `visit` of each node before its text is taken: a caller
+// that counts the work may stop the gathering there by raising.
+template <class Visit>
+WideString XpGatherTextVisiting(const TXpNode* node, bool addSpace, Visit&& visit);
+
 // Deep copies of source's children appended to target, without recursion.
 void XpCloneChildren(const TXpNode* source, TXpNode* target);
 
@@ -368,6 +373,24 @@ void XpWalkDescendants(const TXpNode* parent, Visit&& visit, std::size_t from = 
     if (step == TXpWalkStep::Stop) return;
     if (step == TXpWalkStep::Continue && node->HasChildNodes()) stack.push_back({&node->ChildNodes()->Nodes(), 0});
   }
+}
+
+template <class Visit>
+WideString XpGatherTextVisiting(const TXpNode* node, bool addSpace, Visit&& visit) {
+  WideString text;
+  auto take = [&](const TXpNode* piece) {
+    visit(piece);
+    if (piece->NodeType() != TEXT_NODE && piece->NodeType() != CDATA_SECTION_NODE) return;
+    if (piece->NodeValue().empty()) return;
+    if (addSpace && !text.empty()) text += u' ';
+    text += piece->NodeValue();
+  };
+  take(node);
+  XpWalkDescendants(node, [&](TXpNode* descendant) {
+    take(descendant);
+    return TXpWalkStep::Continue;
+  });
+  return text;
 }
 
 // Fails with EAssertionFailed: a broken contract of the caller.

@@ -113,23 +113,12 @@ WideString FirstStringValue(const TXpWork& w) {
 }  // namespace
 
 WideString XpChargedText(TXpEvaluation& ev, const TXpNode* node, bool addSpace) {
-  // The gathering of XpGatherText, charged for each node it passes: most of a
-  // survey's nodes add a few characters or none.
-  WideString text;
-  auto take = [&](const TXpNode* piece) {
-    ev.Charge(1);
-    if (piece->NodeType() != TEXT_NODE && piece->NodeType() != CDATA_SECTION_NODE) return;
-    if (piece->NodeValue().empty()) return;
-    if (addSpace && !text.empty()) text += u' ';
-    ev.ChargeBuilt(piece->NodeValue().size());
-    text += piece->NodeValue();
-  };
-  take(node);
-  XpWalkDescendants(node, [&](TXpNode* descendant) {
-    take(descendant);
-    return TXpWalkStep::Continue;
+  // Charged for each node it passes, and for its text: most of a survey's
+  // nodes add a few characters or none.
+  return XpGatherTextVisiting(node, addSpace, [&ev](const TXpNode* piece) {
+    const bool text = piece->NodeType() == TEXT_NODE || piece->NodeType() == CDATA_SECTION_NODE;
+    ev.Charge(1 + (text ? piece->NodeValue().size() : 0));
   });
-  return text;
 }
 
 WideString XpChargedStringValue(TXpEvaluation& ev, const TXpNode* node) {
