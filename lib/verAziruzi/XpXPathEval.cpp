@@ -414,14 +414,14 @@ void XpEvalUnary(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   // '-' UnaryExpr: each sign negates what follows, so "--1" is 1. The signs are
   // counted, not recursed on: a long run of them needs no stack.
   bool negate = false;
-  bool signed_ = false;
+  bool anySign = false;
   while (ev.Accept(xptok::Minus)) {
     ev.Charge(1);
     negate = !negate;
-    signed_ = true;
+    anySign = true;
   }
   XpEvalUnion(ev, w, contextNode);
-  if (!signed_) return;
+  if (!anySign) return;
   const double value = XpChargedNumber(ev, w);
   // Adding 0 turns -0 into 0, so that -0 reads "0".
   w.SetText(xpetNumber, XpXPathNumberToStr((negate ? -value : value) + 0.0));
