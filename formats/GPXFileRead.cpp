@@ -69,6 +69,9 @@ std::optional<TLocalFile> LocalFile(const std::string& name) {
 // Shared with the KML reader
 
 void TGPXFile::SetUpModel(TXpObjModel& model) {
+  // Files of any origin: their entities read nothing beyond the file's own
+  // folder, and bytes of no folder read no external entity at all.
+  model.EntitiesFromDocumentFolderOnly = true;
   model.SetIgnoreCase(true);
   model.SetLineBreakMode(lbmDefault);
 }

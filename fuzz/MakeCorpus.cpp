@@ -79,6 +79,18 @@ constexpr std::string_view kDoctype =
     "<gpx version=\"1.1\"><!-- note --><?pi data?><trk><name>&lake;&inner;</name>"
     "<![CDATA[<raw>]]></trk></gpx>\n";
 
+// Chains of ten references each, nine deep, on a leaf: expand to the parser's
+// bound, so that the fuzzers start from what reaches it.
+std::string Laughs(const std::string& leaf, const std::string& root, const std::string& declarations = {}) {
+  std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE " + root + " [" + declarations + "<!ENTITY l0 \"" + leaf + "\">";
+  for (int i = 1; i <= 9; ++i) {
+    text += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) text += "&l" + std::to_string(i - 1) + ";";
+    text += "\">";
+  }
+  return text + "]>\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +147,24 @@ int main(int argc, char** argv) {
     Seed(target, "doctype.xml", kDoctype);
     Seed(target, "utf16le.xml", Utf16Bytes("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a b='c'>d</a>", false));
   }
+  // Expansions to the bound, in the shapes the parser must stop early on.
+  for (const std::string target : {"xml_events", "xml_dom"}) {
+    Seed(target, "laughs-text.xml", Laughs("lol", "a") + "<a>&l9;</a>");
+    Seed(target, "laughs-attribute.xml", Laughs("lol", "a") + "<a v=\"&l9;\"/>");
+    Seed(target, "laughs-elements.xml",
+         Laughs("<e/>", "a", "<!ELEMENT a ANY><!ELEMENT e EMPTY>") + "<a>&l9;</a>");
+    Seed(target, "laughs-blanks.xml", Laughs("  ", "a", "<!ELEMENT a (e*)><!ELEMENT e EMPTY>") + "<a>&l9;</a>");
+  }
+  Seed("gpx", "laughs.gpx",
+       Laughs("lol", "gpx") +
+           "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>&l9;</name>"
+           "<trkseg><trkpt lat=\"47.5\" lon=\"9.25\"/></trkseg></trk></gpx>\n");
+  // Insertions between the nodes of a small tree with attributes and
+  // namespaces, by the script of its "dom" instruction: three characters an
+  // insertion (target, node, route), each taken by its code.
+  Seed("xml_dom", "insertions.xml",
+       "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"1\"><q p:b=\"2\"><s/>t</q><c xmlns=\"\"/>"
+       "<?dom 120301213420621730280514?></r>");
   const char* expressions[] = {
       "trk/trkseg/trkpt[@lat > 47.5]/extensions/h:depth",
       "//trkpt[position() = last()]",
@@ -144,6 +174,12 @@ int main(int argc, char** argv) {
       "ancestor-or-self::*[not(self::trkseg)]/following-sibling::node()",
       "substring(//time, 1, 4) = '2024' and contains(//name, 'ak')",
       "..//*[starts-with(name(), 'trk')][2]/text()",
+      // Long texts through the string functions, and texts grown past the budget.
+      "contains(concat(string(/), string(/), string(/)), concat(string(/), 'x'))",
+      "translate(string(/), concat(string(/), 'abcdefghijklmnopqrstuvwxyz'), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')",
+      "substring-after(concat(/, /, /, /), substring-before(concat(/, /), 'k'))",
+      "count(//node()[string-length(string(/)) > 0][contains(string(/), string(.))])",
+      "floor(9223372036854775807) - ceiling(-2147483649) + --1",
   };
   int n = 0;
   for (const char* expression : expressions) Seed("xpath", "expr" + std::to_string(n++) + ".txt", expression);

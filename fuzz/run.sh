@@ -28,7 +28,7 @@ work="$build/corpus/$target"
 crashes="fuzz/crashes/$target"
 mkdir -p "$work" "$crashes"
 dict=()
-case "$target" in xml_events|xml_dom|gpx|kml) dict=(-dict=fuzz/xml.dict) ;; esac
+case "$target" in xml_events|xml_dom|gpx|kml) dict=(-dict=fuzz/xml.dict) ;; xpath) dict=(-dict=fuzz/xpath.dict) ;; esac
 # The XML targets take inputs up to their 64 KiB budget, long enough for deep
 # nesting and long chains of declarations; their length grows faster than by
 # default.

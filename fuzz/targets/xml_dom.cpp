@@ -1,11 +1,97 @@
-// The XML parser, bytes -> tree through the object model, remote sources off.
+// The XML parser, bytes -> tree through the object model, remote sources off;
+// then insertions between the tree's nodes through every route into a tree
+// (the node's operations, its child list, attribute map and namespace list),
+// which must refuse whatever would put a node below itself or in two places,
+// and the tree walked, queried and written back. LeakSanitizer sees a ring as
+// the leak it makes.
+#include <cstdint>
+#include <vector>
+
 #include "lib/verAziruzi/XpDOMObjModel.h"
+#include "lib/verAziruzi/XpXPath.h"
 #include "fuzz/FuzzInput.h"
+
+namespace {
+
+// The insertions to try: the data of the last processing instruction named
+// "dom", three bytes an insertion (target, node, route); without one, a few
+// picked by the input's hash.
+std::vector<std::uint8_t> Insertions(TXpDocument* document, const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> script;
+  XpWalkDescendants(document, [&](TXpNode* node) {
+    if (node->NodeType() == PROCESSING_INSTRUCTION_NODE && node->NodeName() == u"dom")
+      script.assign(node->NodeValue().begin(), node->NodeValue().end());
+    return TXpWalkStep::Continue;
+  });
+  if (!script.empty()) return script;
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  for (int i = 0; i < 24; ++i) {
+    hash = hash * 1103515245u + 12345u;
+    script.push_back(static_cast<std::uint8_t>(hash >> 16));
+  }
+  return script;
+}
+
+void Insert(TXpNode* target, TXpNode* node, int route) {
+  switch (route % 9) {
+    case 0: target->AppendChild(node); break;
+    case 1: target->InsertBefore(node, target->FirstChild()); break;
+    case 2:
+      if (target->FirstChild()) target->ReplaceChild(node, target->FirstChild());
+      break;
+    case 3: target->ChildNodes()->Add(node); break;
+    case 4: target->ChildNodes()->Insert(0, node); break;
+    case 5:
+      if (target->ChildNodes()->Length() > 0) target->ChildNodes()->Replace(0, node);
+      break;
+    case 6:
+      if (TXpNamedNodeMap* attributes = target->Attributes()) attributes->Add(node);
+      break;
+    case 7:
+      if (target->NodeType() == ELEMENT_NODE && node->NodeType() == ATTRIBUTE_NODE)
+        static_cast<TXpElement*>(target)->SetAttributeNode(static_cast<TXpAttribute*>(node));
+      break;
+    default:
+      if (TXpNamedNodeMap* declarations = target->NamespaceList()) declarations->Add(node);
+  }
+}
+
+void InsertBetweenNodes(TXpDocument* document, const std::vector<std::uint8_t>& script) {
+  // The nodes held for the whole run, so that a node moved or taken out stays.
+  std::vector<TXpRef<TXpNode>> nodes{TXpRef<TXpNode>::Share(document)};
+  XpWalkDescendants(document, [&](TXpNode* node) {
+    nodes.push_back(TXpRef<TXpNode>::Share(node));
+    if (const TXpNamedNodeMap* attributes = node->Attributes())
+      for (TXpNode* attribute : attributes->Nodes()) nodes.push_back(TXpRef<TXpNode>::Share(attribute));
+    return nodes.size() < 64 ? TXpWalkStep::Continue : TXpWalkStep::Stop;
+  });
+  for (std::size_t i = 0; i + 2 < script.size() && i < 3 * 32; i += 3) {
+    try {
+      Insert(nodes[script[i] % nodes.size()], nodes[script[i + 1] % nodes.size()], script[i + 2]);
+    } catch (const EXpException&) {
+      // refused, as a node that would close a ring or has its place must be
+    }
+  }
+  for (const TXpRef<TXpNode>& node : nodes) {
+    node->Text();
+    node->LocationPath();
+  }
+  try {
+    document->SelectInteger(u"count(//node()) + count(//@*)");
+  } catch (const TXpXPathLimitExceeded&) {
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 16) return -1;
   TXpObjModel model;
   model.AllowRemoteSources = false;
-  if (model.LoadMemory(data, static_cast<int>(size))) model.XmlDocument();  // write the tree back out
+  if (!model.LoadMemory(data, static_cast<int>(size))) return 0;
+  model.XmlDocument();  // write the tree back out
+  InsertBetweenNodes(model.Document(), Insertions(model.Document(), data, size));
+  model.XmlDocument();
   return 0;
 }

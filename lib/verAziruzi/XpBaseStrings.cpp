@@ -3,6 +3,8 @@
 #include "lib/verAziruzi/XpBase.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -12,10 +14,35 @@ WideString XpCopyWide(const WideString& text, int index, int count) {
   return text.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
 }
 
+namespace {
+
+// The first occurrence of sub in text, in time linear in both: a long run of
+// near matches ("aaa...ab" in "aaa...a") costs a plain search the product of
+// their lengths. Short texts to find take the plain search, which compares at
+// most that many units per position.
+std::size_t FindLinear(std::u16string_view text, std::u16string_view sub) {
+  if (sub.size() <= 16 || text.size() < sub.size()) return text.find(sub);
+  // Knuth-Morris-Pratt: border[i] is the length of the longest proper border
+  // of sub's first i + 1 units.
+  std::vector<std::size_t> border(sub.size(), 0);
+  for (std::size_t i = 1, k = 0; i < sub.size(); ++i) {
+    while (k > 0 && sub[i] != sub[k]) k = border[k - 1];
+    if (sub[i] == sub[k]) ++k;
+    border[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != sub[k]) k = border[k - 1];
+    if (text[i] == sub[k] && ++k == sub.size()) return i + 1 - k;
+  }
+  return std::u16string_view::npos;
+}
+
+}  // namespace
+
 int XpPosWide(const WideString& sub, const WideString& text) {
   if (sub.empty()) return 0;
-  const std::size_t at = text.find(sub);
-  return at == WideString::npos ? 0 : static_cast<int>(at) + 1;
+  const std::size_t at = FindLinear(text, sub);
+  return at == std::u16string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 int XpLastPosWide(const WideString& sub, const WideString& text) {

@@ -1,6 +1,7 @@
 #include "lib/verAziruzi/XpDOMDocument.h"
 
 #include <mutex>
+#include <unordered_map>
 
 #include "lib/verAziruzi/XpDOMDtd.h"
 #include "lib/verAziruzi/XpDOMWriter.h"
@@ -189,6 +190,11 @@ TXpRef<TXpElement> TXpDocument::CreateElementNS(const WideString& namespaceURI, 
   CheckName(qualifiedName);
   TXpRef<TXpElement> element = MakeNode<TXpElement>(this, qualifiedName, {});
   element->SetDefaultnamespace(namespaceURI);
+  // A prefixed name is bound on the element itself, so that it keeps its
+  // namespace wherever it goes and the writer declares it.
+  const WideString prefix = element->Prefix();
+  if (prefix.empty()) element->SetDeclaresDefaultNamespace(true);
+  else element->DeclareNamespace(prefix, namespaceURI);
   return element;
 }
 
@@ -276,7 +282,10 @@ TXpRef<TXpNode> TXpDocument::ImportNode(const TXpNode* node, bool deep) {
   // The copy leaves the ancestors that declared its namespaces; it takes along
   // what it and its subtree resolved through them, so that each keeps its
   // namespace wherever it is put.
-  if (copy->Defaultnamespace().empty()) copy->SetDefaultnamespace(node->ResolveNSPrefix(WideString()));
+  if (!copy->DeclaresDefaultNamespace()) {
+    copy->SetDefaultnamespace(node->ResolveNSPrefix(WideString()));
+    copy->SetDeclaresDefaultNamespace(!copy->Defaultnamespace().empty());
+  }
   for (const TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() == ELEMENT_NODE;
        ancestor = ancestor->ParentNode()) {
     const TXpNamedNodeMap* declarations = ancestor->NamespaceList();
@@ -285,7 +294,7 @@ TXpRef<TXpNode> TXpDocument::ImportNode(const TXpNode* node, bool deep) {
       // The nearest declaration of a prefix is the one in force.
       const TXpNamedNodeMap* taken = copy->NamespaceList();
       if (taken && taken->GetNamedItem(declaration->NodeName())) continue;
-      if (TXpRef<TXpNode> clone = declaration->CloneNode(false)) copy->EnsureNamespaceList().Add(clone);
+      if (TXpRef<TXpNode> clone = declaration->CloneNode(false)) copy->EnsureNamespaceList().Hold(clone);
     }
   }
   return copy;
@@ -370,9 +379,22 @@ WideString XpNormalizeSpace(const WideString& text) {
 WideString XpTranslate(const WideString& text, const WideString& from, const WideString& to) {
   WideString result;
   result.reserve(text.size());
+  // Each unit's first place in `from`, looked up in constant time: a search of
+  // `from` for every unit of the text costs the product of their lengths.
+  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::unordered_map<char16_t, std::size_t> firstPlace;
+  if (from.size() > 16)
+    for (std::size_t k = from.size(); k-- > 0;) firstPlace[from[k]] = k;
   for (char16_t unit : text) {
-    const std::size_t k = from.find(unit);
-    if (k == WideString::npos)
+    std::size_t k;
+    if (from.size() > 16) {
+      const auto found = firstPlace.find(unit);
+      k = found == firstPlace.end() ? kAbsent : found->second;
+    } else {
+      k = from.find(unit);
+      if (k == WideString::npos) k = kAbsent;
+    }
+    if (k == kAbsent)
       result += unit;
     else if (k < to.size())
       result += to[k];

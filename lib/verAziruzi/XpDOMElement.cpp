@@ -1,5 +1,6 @@
 #include "lib/verAziruzi/XpDOMElement.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -124,10 +125,62 @@ void TXpElement::NoteNamespaceAttribute(const TXpAttribute* attribute) {
     TXpRef<TXpAttribute> declaration = TXpAttribute::Create();
     declaration->SetNodeName(LocalNameOf(attribute));
     declaration->SetNodeValue(attribute->NodeValue());
-    EnsureNamespaceList().Add(declaration);
+    EnsureNamespaceList().Hold(declaration);
   } else if (attribute->NodeName() == u"xmlns") {
     SetDefaultnamespace(attribute->NodeValue());
+    SetDeclaresDefaultNamespace(true);
   }
+}
+
+// A declaration removed takes its binding with it.
+void TXpElement::ForgetNamespaceAttribute(const TXpNode* attribute) {
+  if (!attribute) return;
+  if (attribute->NodeName() == u"xmlns") {
+    SetDefaultnamespace(WideString());
+    SetDeclaresDefaultNamespace(false);
+  } else if (attribute->Prefix() == u"xmlns") {
+    if (TXpNamedNodeMap* declarations = NamespaceList())
+      while (TXpRef<TXpNode> old = declarations->RemoveNamedItem(attribute->LocalName())) old.Reset();
+  }
+}
+
+void TXpElement::DeclareNamespace(const WideString& prefix, const WideString& uri) {
+  if (prefix.empty() || uri.empty() || prefix == u"xml" || prefix == u"xmlns" || ResolveNSPrefix(prefix) == uri) return;
+  TXpRef<TXpAttribute> declaration = TXpAttribute::Create();
+  declaration->SetNodeName(prefix);
+  declaration->SetNodeValue(uri);
+  // The nearest declaration is the one found first.
+  TXpNamedNodeMap& declarations = EnsureNamespaceList();
+  if (TXpRef<TXpNode> old = declarations.RemoveNamedItem(prefix)) old.Reset();
+  declarations.Hold(declaration);
+}
+
+std::vector<std::pair<WideString, WideString>> TXpElement::UndeclaredNamespaces() const {
+  std::vector<std::pair<WideString, WideString>> missing;
+  const TXpNamedNodeMap* declarations = NamespaceList();
+  if (!declarations && !DeclaresDefaultNamespace()) return missing;
+  const TXpNamedNodeMap* attributes = Attributes();
+  auto declaredByAttribute = [attributes](const WideString& name) {
+    if (!attributes) return false;
+    for (const TXpNode* attribute : attributes->Nodes())
+      if (attribute->NodeName() == name) return true;
+    return false;
+  };
+  if (declarations)
+    for (const TXpNode* declaration : declarations->Nodes()) {
+      const WideString& prefix = declaration->NodeName();
+      if (prefix.empty() || declaredByAttribute(u"xmlns:" + prefix)) continue;
+      if (std::any_of(missing.begin(), missing.end(), [&](const auto& known) { return known.first == prefix; }))
+        continue;
+      missing.emplace_back(prefix, declaration->NodeValue());
+    }
+  if (DeclaresDefaultNamespace() && !declaredByAttribute(u"xmlns")) {
+    const TXpNode* parent = ParentNode();
+    const WideString inherited =
+        parent && parent->NodeType() == ELEMENT_NODE ? parent->ResolveNSPrefix(WideString()) : WideString();
+    if (inherited != Defaultnamespace()) missing.emplace_back(WideString(), Defaultnamespace());
+  }
+  return missing;
 }
 
 // An attribute has one place: another element's map, or any child list, keeps
@@ -140,9 +193,17 @@ void TXpElement::CheckNotInUse(const TXpAttribute* attribute) const {
   if (holder->HoldsChildOrAttribute(attribute)) XpRaiseDOM(ecInuseAttributeErr);
 }
 
+// An attribute may hold children: this element must not be one of them, or
+// the attribute would stand above its own element.
+void TXpElement::CheckNotAbove(const TXpAttribute* attribute) const {
+  if (!attribute->HasChildNodes()) return;
+  for (const TXpNode* up = this; up; up = up->ParentNode())
+    if (up == attribute) XpRaiseDOM(ecHierarchyRequestErr);
+}
+
 void TXpElement::PutAttribute(TXpAttribute* attribute) {
   attribute->SetOwnerElement(this);
-  EnsureAttributes().Add(attribute);
+  EnsureAttributes().Hold(attribute);
   NoteNamespaceAttribute(attribute);
 }
 
@@ -158,6 +219,7 @@ void TXpElement::SetAttribute(const WideString& name, const WideString& value) {
 
 TXpRef<TXpAttribute> TXpElement::SetAttributeNode(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
+  CheckNotAbove(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItem(newAttr->NodeName());
   if (removed.get() != newAttr) ClearOwnerElement(removed, this);
   newAttr->SetOwnerDocument(OwnerDocument());
@@ -189,6 +251,7 @@ void TXpElement::SetAttributeNodes(const std::vector<TXpRef<TXpAttribute>>& attr
       continue;
     }
     CheckNotInUse(attribute);
+    CheckNotAbove(attribute);
     attribute->SetOwnerDocument(OwnerDocument());
     PutAttribute(attribute);
   }
@@ -198,6 +261,7 @@ void TXpElement::RemoveAttribute(const WideString& name) {
   if (TXpNamedNodeMap* attributes = Attributes()) {
     TXpRef<TXpNode> removed = attributes->RemoveNamedItem(name);
     ClearOwnerElement(removed, this);
+    ForgetNamespaceAttribute(removed);
   }
 }
 
@@ -206,6 +270,7 @@ TXpRef<TXpAttribute> TXpElement::RemoveAttributeNode(const TXpAttribute* oldAttr
   if (!attributes || !oldAttr) return nullptr;
   TXpRef<TXpNode> removed = attributes->RemoveNamedItem(oldAttr->NodeName());
   ClearOwnerElement(removed, this);
+  ForgetNamespaceAttribute(removed);
   return TXpRef<TXpAttribute>::Downcast(std::move(removed));
 }
 
@@ -237,13 +302,16 @@ void TXpElement::SetAttributeNS(const WideString& namespaceURI, const WideString
   attribute->SetNodeName(qualifiedName);
   attribute->SetNodeValue(value);
   PutAttribute(attribute);
+  DeclareNamespace(attribute->Prefix(), namespaceURI);
 }
 
 TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
+  CheckNotAbove(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItemNS(newAttr->NamespaceURI(), newAttr->NodeName());
   if (removed.get() != newAttr) ClearOwnerElement(removed, this);
   PutAttribute(newAttr);
+  DeclareNamespace(newAttr->Prefix(), newAttr->Defaultnamespace());
   return TXpRef<TXpAttribute>::Downcast(std::move(removed));
 }
 
@@ -251,6 +319,7 @@ void TXpElement::RemoveAttributeNS(const WideString& namespaceURI, const WideStr
   if (TXpNamedNodeMap* attributes = Attributes()) {
     TXpRef<TXpNode> removed = attributes->RemoveNamedItemNS(namespaceURI, localName);
     ClearOwnerElement(removed, this);
+    ForgetNamespaceAttribute(removed);
   }
 }
 
@@ -433,13 +502,13 @@ TXpRef<TXpNode> TXpElement::CloneSelf(bool) const {
     for (const TXpNode* attribute : attributes->Nodes())
       if (TXpRef<TXpNode> clone = attribute->CloneNode(true)) {
         static_cast<TXpAttribute*>(clone.get())->SetOwnerElement(copy);
-        copies.Add(clone);
+        copies.Hold(clone);
       }
   }
   if (const TXpNamedNodeMap* declarations = NamespaceList()) {
     TXpNamedNodeMap& copies = copy->EnsureNamespaceList();
     for (const TXpNode* declaration : declarations->Nodes())
-      if (TXpRef<TXpNode> clone = declaration->CloneNode(true)) copies.Add(clone);
+      if (TXpRef<TXpNode> clone = declaration->CloneNode(true)) copies.Hold(clone);
   }
   return copy;
 }

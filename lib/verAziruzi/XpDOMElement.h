@@ -3,6 +3,7 @@
 // Elements and attributes: an element owns its attributes and its namespace
 // declarations in two named node maps and offers the searches over its subtree.
 
+#include <utility>
 #include <vector>
 
 #include "lib/verAziruzi/XpDOMNode.h"
@@ -95,7 +96,20 @@ protected:
 private:
   void PutAttribute(TXpAttribute* attribute);
   void NoteNamespaceAttribute(const TXpAttribute* attribute);
+  void ForgetNamespaceAttribute(const TXpNode* attribute);
+
+public:
+  // Binds the prefix to the URI here unless it is bound so already: a name
+  // given with a namespace keeps it, in the tree and in the saved text.
+  void DeclareNamespace(const WideString& prefix, const WideString& uri);
+  // The bindings in force here that no attribute of the element declares (made
+  // through the NS operations, or kept from the ancestors of an imported
+  // node): the writer declares them. Empty prefix: the default namespace.
+  std::vector<std::pair<WideString, WideString>> UndeclaredNamespaces() const;
+
+private:
   void CheckNotInUse(const TXpAttribute* attribute) const;
+  void CheckNotAbove(const TXpAttribute* attribute) const;
   static void ClearOwnerElement(TXpNode* attribute, const TXpNode* element);
 };
 

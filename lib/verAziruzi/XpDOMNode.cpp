@@ -148,7 +148,19 @@ void TXpNode::Addresses::operator delete(void* memory, std::size_t size) noexcep
 // ---------------------------------------------------------------------------
 // Life
 
-TXpNode::TXpNode(int nodeType) : fNodeType(static_cast<std::int16_t>(nodeType)) {}
+TXpNode::TXpNode(int nodeType) : fNodeType(static_cast<std::int16_t>(nodeType)) { fChildNodes.fChildList = true; }
+
+// Every node has one: it stays in the pool's size class of 112 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(TXpNode) <= 112);
+
+// The node whose own child list this is. The list lies at a fixed place in
+// every node: the place is read from the class, not kept in every list.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TXpNode* TXpNode::OfChildList(TXpNodeList* list) {
+  return reinterpret_cast<TXpNode*>(reinterpret_cast<char*>(list) - offsetof(TXpNode, fChildNodes));
+}
+#pragma GCC diagnostic pop
 
 TXpNode::~TXpNode() {
   // Whatever outlives this node must not keep pointing at it.
@@ -223,13 +235,13 @@ TXpNode::Addresses& TXpNode::EnsureAddresses() {
 
 TXpNamedNodeMap& TXpNode::EnsureAttributes() {
   Extra& extra = EnsureExtra();
-  if (!extra.attributes) extra.attributes = std::make_unique<TXpNamedNodeMap>();
+  if (!extra.attributes) extra.attributes.reset(new TXpNamedNodeMap(this));
   return *extra.attributes;
 }
 
 TXpNamedNodeMap& TXpNode::EnsureNamespaceList() {
   Extra& extra = EnsureExtra();
-  if (!extra.namespaceList) extra.namespaceList = std::make_unique<TXpNamedNodeMap>();
+  if (!extra.namespaceList) extra.namespaceList.reset(new TXpNamedNodeMap(this));
   return *extra.namespaceList;
 }
 
@@ -332,16 +344,48 @@ bool TXpNode::HoldsChildOrAttribute(const TXpNode* node) const {
 
 void TXpNode::CheckInsertion(const TXpNode* newChild, bool fragmentIsCopied) const {
   if (!newChild) XpRaiseDOM(ecInvalidParamErr);
+  // A document is the top of its tree; below another node it would stand in two.
+  if (newChild->fNodeType == DOCUMENT_NODE) XpRaiseDOM(ecHierarchyRequestErr);
   if (newChild->fOwnerDocument != fOwnerDocument) XpRaiseDOM(ecWrongDocumentErr);
   if (IsLeafType(fNodeType)) XpRaiseDOM(ecHierarchyRequestErr);
   // Nobody would ever give up a child put into a document nobody holds.
   if (fNodeType == DOCUMENT_NODE && fRefCount < 1) XpRaiseDOM(ecNoModificationAllowedErr);
   if (fragmentIsCopied && newChild->fNodeType == DOCUMENT_FRAGMENT_NODE) return;
   if (newChild == this) XpRaiseDOM(ecHierarchyRequestErr);
-  // Every ancestor has a child, so a childless node cannot be one.
-  if (newChild->HasChildNodes())
+  // Every ancestor has a child or, above an attribute, an attribute: a node
+  // with neither cannot be one.
+  if (newChild->HasChildNodes() || newChild->Attributes())
     for (const TXpNode* ancestor = fParentNode; ancestor; ancestor = ancestor->fParentNode)
       if (ancestor == newChild) XpRaiseDOM(ecHierarchyRequestErr);
+}
+
+// Through the list the node cannot be moved from a place it has: it must have none.
+void TXpNode::CheckTakenThroughList(const TXpNode* newChild) const {
+  if (!newChild) XpAssertFailed("a node list takes no null node");
+  CheckInsertion(newChild, false);
+  if (newChild->fParentNode) XpRaiseDOM(ecHierarchyRequestErr);
+}
+
+void TXpNode::InsertThroughList(int index, TXpNode* newChild) {
+  CheckTakenThroughList(newChild);
+  TXpNodeVector& nodes = fChildNodes.fNodes;
+  if (index < 0 || static_cast<std::size_t>(index) > nodes.size()) XpAssertFailed("list index out of bounds");
+  newChild->AddRef();
+  newChild->fParentNode = this;
+  newChild->fIndexHint = static_cast<std::uint32_t>(index);
+  nodes.insert(nodes.begin() + index, newChild);
+}
+
+void TXpNode::ReplaceThroughList(int index, TXpNode* newChild) {
+  TXpNode*& place = fChildNodes.fNodes[static_cast<std::size_t>(index)];
+  if (place == newChild) return;
+  CheckTakenThroughList(newChild);
+  newChild->AddRef();
+  newChild->fParentNode = this;
+  newChild->fIndexHint = static_cast<std::uint32_t>(index);
+  TXpNode* old = std::exchange(place, newChild);
+  XpNoteNodeLeft(old, &fChildNodes);
+  old->Release();
 }
 
 void TXpNode::TakeFromPlace() {
@@ -504,6 +548,7 @@ void TXpNode::CopyCommonTo(TXpNode& copy) const {
   copy.fNodeValue = fNodeValue;
   copy.SetNodeId(NodeId());
   copy.SetDefaultnamespace(Defaultnamespace());
+  copy.SetFlag(kDeclaresDefault, Flag(kDeclaresDefault));
 }
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
@@ -559,7 +604,7 @@ WideString TXpNode::ResolveNSPrefix(const WideString& prefix) const {
   for (const TXpNode* node = this; node && (node->fNodeType == ELEMENT_NODE || node->fNodeType == ATTRIBUTE_NODE);
        node = node->fParentNode) {
     if (prefix.empty()) {
-      if (!node->Defaultnamespace().empty()) return node->Defaultnamespace();
+      if (node->Flag(kDeclaresDefault) || !node->Defaultnamespace().empty()) return node->Defaultnamespace();
     } else if (const TXpNamedNodeMap* declarations = node->NamespaceList()) {
       if (const TXpNode* declaration = declarations->GetNamedItem(prefix)) return declaration->NodeValue();
     }
@@ -756,7 +801,17 @@ WideString TXpNode::Prefix() const {
   return colon == WideString::npos ? WideString() : name.substr(0, colon);
 }
 
-WideString TXpNode::NamespaceURI() const { return ResolveNSPrefix(Prefix()); }
+WideString TXpNode::NamespaceURI() const {
+  const WideString prefix = Prefix();
+  // An attribute without a prefix is in no namespace, whatever its element's
+  // default is, unless it was made with one.
+  if (fNodeType == ATTRIBUTE_NODE && prefix.empty()) return Defaultnamespace();
+  WideString uri = ResolveNSPrefix(prefix);
+  if (!uri.empty() || prefix.empty()) return uri;
+  if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";
+  // A node made with a namespace and a prefix nothing above it declares.
+  return Defaultnamespace();
+}
 
 WideString TXpNode::BaseURI() const {
   if (const Addresses* addresses = FindAddresses(); addresses && !addresses->baseURI.empty())
@@ -765,19 +820,7 @@ WideString TXpNode::BaseURI() const {
 }
 
 WideString XpGatherText(const TXpNode* node, bool addSpace) {
-  WideString text;
-  auto take = [&](const TXpNode* piece) {
-    if (piece->NodeType() != TEXT_NODE && piece->NodeType() != CDATA_SECTION_NODE) return;
-    if (piece->NodeValue().empty()) return;
-    if (addSpace && !text.empty()) text += u' ';
-    text += piece->NodeValue();
-  };
-  take(node);
-  XpWalkDescendants(node, [&](TXpNode* descendant) {
-    take(descendant);
-    return TXpWalkStep::Continue;
-  });
-  return text;
+  return XpGatherTextVisiting(node, addSpace, [](const TXpNode*) {});
 }
 
 WideString TXpNode::Text() const { return XpGatherText(this, true); }

@@ -138,6 +138,10 @@ public:
   TXpNamedNodeMap* NamespaceList() const { return fExtra ? fExtra->namespaceList.get() : nullptr; }
   const WideString& Defaultnamespace() const;
   void SetDefaultnamespace(const WideString& uri);
+  // An element that sets its default namespace, to a URI or, by xmlns="", to
+  // none: the search for the default namespace ends there.
+  bool DeclaresDefaultNamespace() const { return Flag(kDeclaresDefault); }
+  void SetDeclaresDefaultNamespace(bool value) { SetFlag(kDeclaresDefault, value); }
   int NodeId() const { return fExtra ? fExtra->nodeId : 0; }
   void SetNodeId(int id);
   int Tag() const { return fExtra ? fExtra->tag : 0; }
@@ -187,8 +191,9 @@ public:
 
   // --- XPath, with this node as the context node. Select passes every error on;
   // the others answer what they hold by then for a faulty expression, and pass
-  // on std::bad_alloc and the refusal of a query too costly to evaluate
-  // (TXpXPathWorkExceeded), which no answer may hide.
+  // on std::bad_alloc and the refusal of a query at one of the evaluator's
+  // bounds (TXpXPathLimitExceeded: too costly, nested too deep), which no
+  // answer may hide.
   std::unique_ptr<TXpValue> Select(const WideString& query, const TXpNodeList* context = nullptr);
   std::unique_ptr<TXpNodeList> SelectNodes(const WideString& query);
   // The first node of SelectNodes, owned by the tree; null when none.
@@ -261,6 +266,7 @@ protected:
     kSpecified = 8,
     kExternalDTD = 16,
     kIsPE = 32,
+    kDeclaresDefault = 64,
   };
   bool Flag(std::uint8_t flag) const { return fFlags & flag; }
   void SetFlag(std::uint8_t flag, bool value) { fFlags = value ? fFlags | flag : fFlags & ~flag; }
@@ -294,6 +300,11 @@ private:
   Addresses& EnsureAddresses();
   // A fragment that is copied in cannot close a cycle; one put in whole can.
   void CheckInsertion(const TXpNode* newChild, bool fragmentIsCopied) const;
+  // The routes into the child list through the list itself (TXpNodeList).
+  static TXpNode* OfChildList(TXpNodeList* list);
+  void CheckTakenThroughList(const TXpNode* newChild) const;
+  void InsertThroughList(int index, TXpNode* newChild);
+  void ReplaceThroughList(int index, TXpNode* newChild);
   // Takes the node out of its place, if it has one, and answers with one
   // reference for the caller: the place's, or a new one.
   void TakeFromPlace();
@@ -303,18 +314,18 @@ private:
   void InsertExpanded(TXpNode* newChild, const TXpNode* before);
   std::size_t ChildIndexOf(const TXpNode* child) const;
 
-  // The count sits in the tail padding of the child list: a survey's nodes
-  // then fit a smaller size class of the pool.
+  // The flags and the type sit in the tail padding of the child list: a
+  // survey's nodes then fit a smaller size class of the pool.
   [[no_unique_address]] TXpNodeList fChildNodes;
+  std::uint8_t fFlags = kOutputEscaping;
+  std::int16_t fNodeType;
   int fRefCount = 1;
+  mutable std::uint32_t fIndexHint = 0;
   TXpNode* fParentNode = nullptr;
   TXpDocument* fOwnerDocument = nullptr;
   TXpName* fName = nullptr;
   WideString fNodeValue;
   std::unique_ptr<Extra> fExtra;
-  mutable std::uint32_t fIndexHint = 0;
-  std::int16_t fNodeType;
-  std::uint8_t fFlags = kOutputEscaping;
 };
 
 // Frees a node whose count has fallen below 1, and everything that dies with it,
@@ -329,6 +340,11 @@ void XpNoteNodeLeft(TXpNode* node, const void* container);
 
 // The text gathering behind Text and StringValue.
 WideString XpGatherText(const TXpNode* node, bool addSpace);
+
+// The same, telling `visit` of each node before its text is taken: a caller
+// that counts the work may stop the gathering there by raising.
+template <class Visit>
+WideString XpGatherTextVisiting(const TXpNode* node, bool addSpace, Visit&& visit);
 
 // Deep copies of source's children appended to target, without recursion.
 void XpCloneChildren(const TXpNode* source, TXpNode* target);
@@ -357,6 +373,24 @@ void XpWalkDescendants(const TXpNode* parent, Visit&& visit, std::size_t from = 
     if (step == TXpWalkStep::Stop) return;
     if (step == TXpWalkStep::Continue && node->HasChildNodes()) stack.push_back({&node->ChildNodes()->Nodes(), 0});
   }
+}
+
+template <class Visit>
+WideString XpGatherTextVisiting(const TXpNode* node, bool addSpace, Visit&& visit) {
+  WideString text;
+  auto take = [&](const TXpNode* piece) {
+    visit(piece);
+    if (piece->NodeType() != TEXT_NODE && piece->NodeType() != CDATA_SECTION_NODE) return;
+    if (piece->NodeValue().empty()) return;
+    if (addSpace && !text.empty()) text += u' ';
+    text += piece->NodeValue();
+  };
+  take(node);
+  XpWalkDescendants(node, [&](TXpNode* descendant) {
+    take(descendant);
+    return TXpWalkStep::Continue;
+  });
+  return text;
 }
 
 // Fails with EAssertionFailed: a broken contract of the caller.

@@ -80,15 +80,20 @@ TXpNode* TXpNodeList::Item(int index) const { return ItemOf(fNodes, index); }
 
 int TXpNodeList::IndexOf(const TXpNode* node) const { return IndexIn(fNodes, node); }
 
-void TXpNodeList::Add(TXpNode* node) { InsertInto(fNodes, Length(), node); }
+void TXpNodeList::Add(TXpNode* node) { Insert(Length(), node); }
 
-void TXpNodeList::Insert(int index, TXpNode* node) { InsertInto(fNodes, index, node); }
+void TXpNodeList::Insert(int index, TXpNode* node) {
+  if (fChildList) return TXpNode::OfChildList(this)->InsertThroughList(index, node);
+  InsertInto(fNodes, index, node);
+}
 
 void TXpNodeList::Delete(int index) { DeleteFrom(fNodes, index, this); }
 
 void TXpNodeList::Replace(int index, TXpNode* node) {
   if (index < 0) XpAssertFailed("list index out of bounds");
-  if (index < Length()) ReplaceIn(fNodes, index, node, this);
+  if (index >= Length()) return;
+  if (fChildList) return TXpNode::OfChildList(this)->ReplaceThroughList(index, node);
+  ReplaceIn(fNodes, index, node, this);
 }
 
 bool TXpNodeList::Exchange(int source, int dest) {
@@ -165,15 +170,41 @@ TXpNode* TXpNamedNodeMap::Item(int index) const { return ItemOf(fNodes, index); 
 
 int TXpNamedNodeMap::IndexOf(const TXpNode* node) const { return IndexIn(fNodes, node); }
 
-void TXpNamedNodeMap::Add(TXpNode* node) { InsertInto(fNodes, Length(), node); }
+void TXpNamedNodeMap::Hold(TXpNode* node) { InsertInto(fNodes, Length(), node); }
 
-void TXpNamedNodeMap::Insert(int index, TXpNode* node) { InsertInto(fNodes, index, node); }
+void TXpNamedNodeMap::CheckTaken(const TXpNode* node, const TXpNode* replaced) const {
+  if (!fHolder || !node || node == replaced) return;
+  if (node->NodeType() != ATTRIBUTE_NODE) XpRaiseDOM(ecHierarchyRequestErr);
+  if (node->ParentNode()) XpRaiseDOM(ecHierarchyRequestErr);
+  // Namespace declarations belong to no document; attributes to the element's.
+  if (this == fHolder->Attributes() && node->OwnerDocument() != fHolder->OwnerDocument())
+    XpRaiseDOM(ecWrongDocumentErr);
+  // An attribute may have children, the holder among them.
+  if (node->HasChildNodes())
+    for (const TXpNode* up = fHolder; up; up = up->ParentNode())
+      if (up == node) XpRaiseDOM(ecHierarchyRequestErr);
+}
+
+// An attribute taken by an element's map names the element, as one set on it does.
+void TXpNamedNodeMap::NoteTaken(TXpNode* node) {
+  if (fHolder && this == fHolder->Attributes()) node->SetParentNode(fHolder);
+}
+
+void TXpNamedNodeMap::Add(TXpNode* node) { Insert(Length(), node); }
+
+void TXpNamedNodeMap::Insert(int index, TXpNode* node) {
+  CheckTaken(node, nullptr);
+  InsertInto(fNodes, index, node);
+  NoteTaken(node);
+}
 
 void TXpNamedNodeMap::Delete(int index) { DeleteFrom(fNodes, index, this); }
 
 void TXpNamedNodeMap::Replace(int index, TXpNode* node) {
   if (index < 0 || index >= Length()) XpAssertFailed("map index out of bounds");
+  CheckTaken(node, fNodes[static_cast<std::size_t>(index)]);
   ReplaceIn(fNodes, index, node, this);
+  NoteTaken(node);
 }
 
 void TXpNamedNodeMap::Empty() { EmptyOut(fNodes, this); }
@@ -222,10 +253,15 @@ TXpRef<TXpNode> TXpNamedNodeMap::RemoveNamedItemNS(const WideString& namespaceUR
 
 TXpRef<TXpNode> TXpNamedNodeMap::SetNamedItem(TXpNode* node) {
   if (!node) XpAssertFailed("a map takes no null node");
+  // A node this map holds already may be set again: it moves to the end.
+  const bool held = IndexOf(node) >= 0;
+  if (!held) CheckTaken(node, nullptr);
   // Held across the removal, in case the node removed is this very one.
   TXpRef<TXpNode> keep = TXpRef<TXpNode>::Share(node);
   TXpRef<TXpNode> removed = RemoveNamedItem(node->NodeName());
-  Add(node);
+  if (held && removed.get() != node) Delete(IndexOf(node));
+  InsertInto(fNodes, Length(), node);
+  NoteTaken(node);
   return removed;
 }
 
@@ -236,6 +272,6 @@ void TXpNamedNodeMap::SetOwnerDocument(TXpDocument* document) {
 std::unique_ptr<TXpNamedNodeMap> TXpNamedNodeMap::Clone() const {
   auto copy = std::make_unique<TXpNamedNodeMap>();
   for (const TXpNode* node : fNodes)
-    if (TXpRef<TXpNode> clone = node->CloneNode(true)) copy->Add(clone);
+    if (TXpRef<TXpNode> clone = node->CloneNode(true)) copy->Hold(clone);
   return copy;
 }

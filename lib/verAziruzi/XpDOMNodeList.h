@@ -3,9 +3,14 @@
 // The two containers of the document tree: an ordered node list (every node's
 // child list, search results, token lists) and a named node map (an element's
 // attributes and namespace declarations). Both hold one counted reference to
-// every node they contain. They never set a node's parent; a node they let go
-// of that was its parent's child or attribute through them no longer names
-// that parent.
+// every node they contain. A node they let go of that was its parent's child
+// or attribute through them no longer names that parent.
+//
+// A node's own child list, attribute map and namespace list keep the tree a
+// tree: a node put in through them is refused, with the DOM's hierarchy error,
+// when it already has a place, when it is the holder or one of its ancestors,
+// or when it is a document; the maps take attributes only. Taken, it becomes a
+// child or attribute as through the node's own operations.
 
 #include <memory>
 #include <utility>
@@ -127,6 +132,7 @@ private:
   friend class TXpNode;
   TXpNodeVector fNodes;
   int fTag = 0;
+  bool fChildList = false;  // a node's own child list (see TXpNode)
 };
 
 class TXpNamedNodeMap {
@@ -166,5 +172,16 @@ public:
   const TXpNodeVector& Nodes() const { return fNodes; }
 
 private:
+  friend class TXpNode;
+  friend class TXpElement;
+  friend class TXpDocument;
+  explicit TXpNamedNodeMap(TXpNode* holder) : fHolder(holder) {}
+  // Appends a node the library has already given its place, unchecked.
+  void Hold(TXpNode* node);
+  // Refuses what the holder's own map may not take (see above).
+  void CheckTaken(const TXpNode* node, const TXpNode* replaced) const;
+  void NoteTaken(TXpNode* node);
+
   TXpNodeVector fNodes;
+  TXpNode* fHolder = nullptr;  // the element of an attribute map or namespace list
 };

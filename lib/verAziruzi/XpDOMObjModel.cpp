@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "lib/verAziruzi/XpInet.h"
 #include "lib/verAziruzi/XpPlainScan.h"
@@ -92,6 +93,7 @@ void TXpObjModel::PrepareLoad() {
   omErrors.clear();
   omParser->NormalizeData = NormalizeData;
   omParser->AllowRemoteSources = AllowRemoteSources;
+  omParser->EntitiesFromDocumentFolderOnly = EntitiesFromDocumentFolderOnly;
 }
 
 void TXpObjModel::ReleaseBuildState() {
@@ -157,24 +159,86 @@ bool TXpObjModel::LoadMemory(const void* buffer, int aSize) {
 
 namespace {
 
-// The index of the first unit of text that forms no character, or npos.
-std::size_t FindLoneSurrogate(const WideString& text) {
+bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// XML 1.0's Char outside the surrogates: what a parser takes back.
+bool IsXmlChar(std::uint32_t code) {
+  if (code < 0x20) return code == 0x9 || code == 0xA || code == 0xD;
+  return (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF && code <= 0x10FFFF;
+}
+
+// The character reference at text[at] ("&#...;"), or nothing for another text.
+std::optional<std::uint32_t> ReferenceAt(const WideString& text, std::size_t at) {
+  std::size_t i = at + 2;
+  const bool hex = i < text.size() && text[i] == u'x';
+  if (hex) ++i;
+  std::uint64_t code = 0;
+  const std::size_t first = i;
+  for (; i < text.size() && text[i] != u';'; ++i) {
+    const char16_t c = text[i];
+    int digit;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return std::nullopt;
+    code = code * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (code > 0x10FFFF) code = 0x110000;
+  }
+  if (i == first || i >= text.size()) return std::nullopt;
+  return static_cast<std::uint32_t>(code);
+}
+
+WideString CodeText(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return XpUtf8ToWide(text);
+}
+
+// Why no parser could read the markup back, or nothing: a unit that forms no
+// character, or a character XML 1.0 cannot carry (controls but tab, line feed
+// and carriage return; U+FFFE, U+FFFF), whether it stands as itself or as
+// the character reference the writer makes of it. References are read
+// outside comments, CDATA sections and processing instructions, whose text
+// stands as it is.
+WideString UnwritableReason(const WideString& text) {
+  const WideString ending = u" and cannot be written";
+  std::u16string_view closing;  // the end of the comment, section or instruction we are in
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+    if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
       ++i;
-    else if (unit >= 0xD800 && unit <= 0xDFFF)
-      return i;
+      continue;
+    }
+    if (IsHigh(unit) || IsLow(unit)) return u"The document holds an unpaired surrogate" + ending;
+    if (!IsXmlChar(unit))
+      return u"The document holds the character " + CodeText(unit) + u", which XML 1.0 cannot carry," + ending;
+    const std::u16string_view rest = std::u16string_view(text).substr(i);
+    if (!closing.empty()) {
+      if (rest.starts_with(closing)) {
+        i += closing.size() - 1;
+        closing = {};
+      }
+      continue;
+    }
+    if (unit != u'<' && unit != u'&') continue;
+    if (rest.starts_with(u"<!--")) closing = u"-->";
+    else if (rest.starts_with(u"<![CDATA[")) closing = u"]]>";
+    else if (rest.starts_with(u"<?")) closing = u"?>";
+    else if (rest.starts_with(u"&#"))
+      if (const std::optional<std::uint32_t> code = ReferenceAt(text, i); code && !IsXmlChar(*code))
+        return u"The document holds the character " + CodeText(*code) + u", which XML 1.0 cannot carry," + ending;
   }
-  return WideString::npos;
+  return {};
 }
 
 }  // namespace
 
-bool TXpObjModel::Encode(TXpStream& stream) const {
+bool TXpObjModel::Encode(TXpStream& stream, WideString& reason) const {
   const WideString text = XmlDocument();
   // Checked before the filter exists: it would write what stands before.
-  if (FindLoneSurrogate(text) != WideString::npos) return false;
+  reason = UnwritableReason(text);
+  if (!reason.empty()) return false;
   TXpOutCharFilter filter(&stream, static_cast<int>(2 * text.size()) + 16);
   filter.SetWriteUTF8Signature(WriteUTF8Signature);
   filter.SetFormat(XpEncodingToStreamFormat(OutCharSet));
@@ -186,8 +250,7 @@ bool TXpObjModel::Encode(TXpStream& stream) const {
 bool TXpObjModel::EncodeForSave(TXpStream& stream, const WideString& target) {
   WideString reason;
   try {
-    if (Encode(stream)) return true;
-    reason = u"The document holds an unpaired surrogate and cannot be written";
+    if (Encode(stream, reason)) return true;
   } catch (const EInOutError& error) {
     reason = error.Message();
   }

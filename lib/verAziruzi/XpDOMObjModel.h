@@ -82,6 +82,10 @@ public:
   // Off: no http or ftp address is contacted, for the document, an external
   // DTD, an external entity or a save. Handed to the parser before each load.
   bool AllowRemoteSources = false;
+  // On: an external DTD or entity is read only from the document's own folder
+  // or below (TXpParser::EntitiesFromDocumentFolderOnly). For files of unknown
+  // origin. Handed to the parser before each load.
+  bool EntitiesFromDocumentFolderOnly = false;
   TXpCharEncoding OutCharSet = ceUnknown;
   int Tag = 0;
   TXpDTDExternalStartEvent OnDTDExternal;
@@ -152,9 +156,10 @@ private:
   void ReleaseBuildState();
   // Encodes the document text in OutCharSet; EXpStreamError for a character it
   // cannot hold, EInOutError when the stream takes fewer bytes. False, having
-  // written nothing, when the text holds a lone surrogate, which no encoding
-  // can write: the text would end there.
-  bool Encode(TXpStream& stream) const;
+  // written nothing and with the reason, when no parser could read the text
+  // back: a lone surrogate (no encoding can write one), a character XML 1.0
+  // cannot carry (a control, U+FFFE, U+FFFF), as itself or as a reference.
+  bool Encode(TXpStream& stream, WideString& reason) const;
   // Encode for a save to `target`: False with the reason in Errors when the
   // text cannot be written whole.
   bool EncodeForSave(TXpStream& stream, const WideString& target);

@@ -449,11 +449,11 @@ bool TXpObjModel::CheckAttribute(TXpElement*, TXpAttribute* attribute, const TXp
       if (child->NodeName() != name) continue;
       defined = true;
       const auto* definition = static_cast<const TXpDTDAttDefinition*>(child);
-      if (definition->AttType() == xpatEnumeration) {
-        if (InEnumeration(definition, attribute->Value())) return true;
+      if (definition->AttType() == xpatEnumeration && !InEnumeration(definition, attribute->Value())) {
         Find(12, attribute, u"Attribute not defined in enumeration");
         continue;
       }
+      // A #FIXED value binds an enumerated attribute as any other.
       if (definition->DefaultType() == xpdkFixed && attribute->Value() != definition->DefaultValue()) {
         Find(11, attribute, u"Cannot change fixed attribute");
         return false;

@@ -206,6 +206,12 @@ void Writer::WriteAttributes(const TXpElement* element) {
       fOut += u'"';
     }
   }
+  // Bindings made through the API, which no attribute declares.
+  for (const auto& [prefix, uri] : element->UndeclaredNamespaces()) {
+    fOut += prefix.empty() ? u" xmlns=\"" : u" xmlns:" + prefix + u"=\"";
+    XpWriteEscapedText(element, fOut, uri, true);
+    fOut += u'"';
+  }
   if (document && document->OnOutputAttribEnd) document->OnOutputAttribEnd(mutableElement);
 }
 
@@ -767,6 +773,8 @@ bool AppendPlainUtf8(const TXpNode* node, std::string& out, int depth) {
   }
   if (depth > kPlainNodeDepth) return false;
   const auto* element = static_cast<const TXpElement*>(node);
+  if ((element->NamespaceList() || element->DeclaresDefaultNamespace()) && !element->UndeclaredNamespaces().empty())
+    return false;
   const auto appendName = [&out](std::u16string_view name) { XpAppendWideAsUtf8(name, out); };
   out += '<';
   appendName(element->NodeName());

@@ -92,6 +92,14 @@ std::unique_ptr<TXpDirContext> TXpDirContext::Make(const TXpBaseDirContext* curr
   return context;
 }
 
+std::unique_ptr<TXpDirContext> TXpDirContext::CopyOf(const TXpBaseDirContext& context) {
+  auto copy = std::make_unique<TXpDirContext>();
+  copy->fContextType = context.ContextType();
+  copy->fDir = context.Dir();
+  copy->fFile = context.Filename();
+  return copy;
+}
+
 void TXpDirContext::SplitSource(const TXpBaseDirContext* base, const WideString& source) {
   SplitAtLastSlash(source, fDir, fFile);
   switch (fContextType) {

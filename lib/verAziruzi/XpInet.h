@@ -55,6 +55,9 @@ public:
   static std::unique_ptr<TXpDirContext> Make(const TXpBaseDirContext* currentContext, const WideString& sourceName);
 
   void SplitSource(const TXpBaseDirContext* base, const WideString& source) override;
+
+  // A context of its own with the same kind, folder and file name.
+  static std::unique_ptr<TXpDirContext> CopyOf(const TXpBaseDirContext& context);
 };
 
 // The library's list of error lines, in the order they were added.

@@ -68,7 +68,7 @@ bool TXpParser::ParseDataSource(const WideString& sSource) {
   FFilter.reset();
   ClearParseState();
   BeginParse();
-  if (!OpenDataSource(nullptr, sSource)) {
+  if (!OpenDataSource(nullptr, sSource, false)) {
     FErrors.push_back(WideString(XpMessageText(xpmCannotLoadSource)) + sSource);
     return false;
   }
@@ -100,9 +100,31 @@ bool TXpParser::ParseStream(TXpStream& oStream) {
 // ---------------------------------------------------------------------------
 // Opening sources
 
-bool TXpParser::OpenDataSource(const TXpParserInput* oBase, const WideString& sSource) {
-  std::unique_ptr<TXpDirContext> context = TXpDirContext::Make(oBase ? oBase->DirContext() : nullptr, sSource);
+bool TXpParser::InDocumentFolder(const WideString& path) const {
+  namespace fs = std::filesystem;
+  if (FDocLocation.empty()) return false;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::path(XpWideToUtf8(FDocLocation)), error);
+  if (error) return false;
+  const fs::path target = fs::weakly_canonical(fs::path(XpWideToUtf8(path)), error);
+  if (error) return false;
+  // Component by component: "/lake2/x" is not in "/lake".
+  auto in = target.begin();
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++in) {
+    if (part->empty() && std::next(part) == folder.end()) break;  // the folder's trailing '/'
+    if (in == target.end() || *in != *part) return false;
+  }
+  return in != target.end();
+}
+
+bool TXpParser::OpenDataSource(const TXpBaseDirContext* base, const WideString& sSource, bool external) {
+  std::unique_ptr<TXpDirContext> context = TXpDirContext::Make(base, sSource);
   const WideString url = context->URL();
+  // A network location is no folder of the document's; with the network off it
+  // is refused below in those words.
+  if (external && EntitiesFromDocumentFolderOnly &&
+      (context->ContextType() == xpdcLocal ? !InDocumentFolder(url) : AllowRemoteSources))
+    throw EXpParserError(0, 0, sSource, u"Reading outside the document's folder is off: " + url);
   std::unique_ptr<TXpFileStream> stream;
   switch (context->ContextType()) {
     case xpdcLocal:
@@ -116,7 +138,7 @@ bool TXpParser::OpenDataSource(const TXpParserInput* oBase, const WideString& sS
       if (!AllowRemoteSources) {
         // The program reads local files only; no network location is opened.
         WideString reason = u"Network access is off: " + url;
-        if (!oBase) FErrors.push_back(XpFormatMessage(xpmErrorLine, {sSource, 0, 0, reason}));
+        if (!external) FErrors.push_back(XpFormatMessage(xpmErrorLine, {sSource, 0, 0, reason}));
         throw EXpParserError(0, 0, sSource, reason);
       }
       stream = context->ContextType() == xpdcHTTP ? XpHttpGetToTempFile(url, UserName, Password, FErrors)
@@ -136,7 +158,7 @@ bool TXpParser::OpenDataSource(const TXpParserInput* oBase, const WideString& sS
                          XpFormatMessage(xpmFileNotFound, {u"'" + XpReplaceAll(url, u"'", u"''") + u"'"}));
   }
   stream->SetPosition(0);
-  if (!oBase) fDocumentBytes = stream->Size();
+  if (!external) fDocumentBytes = stream->Size();
   auto filter = std::make_unique<TXpInCharFilter>(stream.release(), BufferSize);
   filter->SetDirContext(std::move(context));
   FFilter = std::make_unique<TXpFilterInput>(std::move(filter));
@@ -217,6 +239,7 @@ void TXpParser::ClearParseState() {
   FPreserve = false;
   fInputFloor = 0;
   fDeclarationFrames.clear();
+  fDeclaringBase.reset();
 }
 
 void TXpParser::Fail(int message, const WideString& detail) { FailText(WideString(XpMessageText(message)) + detail); }
@@ -246,18 +269,27 @@ void TXpParser::PushString(const WideString& sText) {
   FFilter = std::make_unique<TXpTextInput>(sText, WideString());
 }
 
-const TXpParserInput* TXpParser::SuspendedLocation() const {
-  // An entity's replacement text has no location of its own: names in it are
-  // relative to the file that holds it.
+const TXpBaseDirContext* TXpParser::CurrentResource() const {
+  if (FFilter && FFilter->DirContext()) return FFilter->DirContext();
   for (auto it = FDocStack.rbegin(); it != FDocStack.rend(); ++it)
-    if ((*it)->DirContext()) return it->get();
-  return FDocStack.empty() ? nullptr : FDocStack.back().get();
+    if ((*it)->DirContext()) return (*it)->DirContext();
+  return nullptr;
 }
 
-void TXpParser::PushExternalInput(const WideString& sIdentifier) {
+std::shared_ptr<const TXpBaseDirContext> TXpParser::CurrentResourceBase() {
+  const TXpBaseDirContext* current = CurrentResource();
+  if (!current) return nullptr;
+  const TXpBaseDirContext* kept = fDeclaringBase.get();
+  if (!kept || kept->ContextType() != current->ContextType() || kept->Dir() != current->Dir() ||
+      kept->Filename() != current->Filename())
+    fDeclaringBase = TXpDirContext::CopyOf(*current);
+  return fDeclaringBase;
+}
+
+void TXpParser::PushExternalInput(const WideString& sIdentifier, const TXpBaseDirContext* base) {
   PushDocument();
   try {
-    OpenDataSource(SuspendedLocation(), sIdentifier);
+    OpenDataSource(base, sIdentifier, true);
   } catch (...) {
     PopDocument();
     throw;
@@ -296,7 +328,7 @@ void TXpParser::ChargeExpansion(std::int64_t amount, const WideString& sName) {
 }
 
 void TXpParser::PushEntityText(const WideString& sName, const WideString& sText, bool bCounted) {
-  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()), sName);
+  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()) + kXpReferenceCharge, sName);
   if (sText.empty()) return;
   PushDocument();
   FFilter = std::make_unique<TXpTextInput>(sText, sName, fInAttributeValue);

@@ -81,6 +81,11 @@ inline constexpr std::int64_t kXpEntityOpeningCharge = 512;
 // A node the declarations add (a default attribute, a comment or instruction of
 // an entity's text) weighs this much besides its text.
 inline constexpr std::int64_t kXpNodeCharge = 64;
+// A reference to an entity weighs this much besides the text it adds, an
+// element that entity text starts as much as any node: the bound is reached
+// after as many references or nodes as the parser can follow in a fraction of
+// a second, whatever short texts they add.
+inline constexpr std::int64_t kXpReferenceCharge = 16;
 inline constexpr int kXpMaxEntityNesting = 64;
 inline constexpr int kXpMaxElementNesting = 2048;
 inline constexpr int kXpMaxConditionalNesting = 2048;
@@ -145,6 +150,9 @@ public:
   // taken for the start of one.
   WideString Literal;
   bool LookupDone = false;
+
+  // A default or #FIXED value is given, the empty one ("") too.
+  bool HasDefault() const { return ValueType == xpdkValue || ValueType == xpdkFixed || !Value.empty(); }
 };
 
 // A table from names to owned records; equal names by simple case folding share
@@ -211,6 +219,9 @@ public:
   WideString SystemId;
   WideString Value;
   WideString NotationName;
+  // Where it was declared, the base of a relative system identifier; null for
+  // a document read from memory. Entities declared in one file share it.
+  std::shared_ptr<const TXpBaseDirContext> Base;
 };
 
 class TXpNotationInfo {
@@ -257,6 +268,12 @@ public:
   WideString Password = u"anonymous@example.invalid";
   // Off: an http or ftp name opens nothing and fails like a missing file.
   bool AllowRemoteSources = false;
+  // On: an external DTD or entity is read only from the document's own folder
+  // or below it (after links are followed), never for a document read from
+  // memory, which has no folder; anything else is refused. For files of
+  // unknown origin, whose entities could otherwise copy any readable file into
+  // the document.
+  bool EntitiesFromDocumentFolderOnly = false;
 
   TXpAttributeEvent OnAttribute;
   TXpValueEvent OnCDATASection;
@@ -333,7 +350,11 @@ private:
   };
 
   // Frame.
-  bool OpenDataSource(const TXpParserInput* oBase, const WideString& sSource);
+  // Opens the document (external False) or an external subset or entity
+  // named relative to `base` (null: to the current folder).
+  bool OpenDataSource(const TXpBaseDirContext* base, const WideString& sSource, bool external);
+  // Whether a local file lies in the document's folder or below.
+  bool InDocumentFolder(const WideString& path) const;
   void ParseMain();
   void ClearParseState();
   // Forgets everything the last parse left, at the start of each entry point.
@@ -347,13 +368,17 @@ private:
   void PopDocument();
   void PushString(const WideString& sText);
   // Suspends the current input and opens an external subset or entity named
-  // relative to it; the suspended input is resumed when the opening fails.
-  void PushExternalInput(const WideString& sIdentifier);
+  // relative to `base`; the suspended input is resumed when the opening fails.
+  void PushExternalInput(const WideString& sIdentifier, const TXpBaseDirContext* base);
   void PushEntityText(const WideString& sName, const WideString& sText, bool bCounted);
   void CheckEntityReference(const WideString& sName, bool bOpenBeforeMatch);
   bool IsEntityOpen(const WideString& sName) const;
-  // The nearest suspended input that is a file, the base of relative names.
-  const TXpParserInput* SuspendedLocation() const;
+  // The resource the current input belongs to: the nearest input that is a
+  // file (an entity's text has no location of its own); null for a document
+  // in memory.
+  const TXpBaseDirContext* CurrentResource() const;
+  // A lasting copy of it, for the entities declared there.
+  std::shared_ptr<const TXpBaseDirContext> CurrentResourceBase();
   bool IsEndOfInput() { return CanLeaveInput() ? LeaveEndedInputs() : FFilter->isEOF(); }
   // Resumes suspended inputs while the current one has ended; answers False.
   bool LeaveEndedInputs();
@@ -505,6 +530,7 @@ private:
   std::size_t fInputFloor = 0;
   std::uint64_t fInputSerial = 0;
   std::vector<TXpDeclarationFrame> fDeclarationFrames;  // innermost last
+  std::shared_ptr<const TXpBaseDirContext> fDeclaringBase;  // the last CurrentResourceBase
   // While set, literals note where a character reference gave an '&', a tab
   // or a line end: text that must not be read as markup or whitespace again.
   std::vector<std::size_t>* fCharRefMarks = nullptr;

@@ -146,6 +146,10 @@ void TXpParser::ParseElement() {
         break;
       default:
         FlushCharData();
+        // An element of an internal entity's text: what references multiply.
+        // A file's elements cost their characters, as they are read.
+        if (!FFilter->EntityName.empty() && dynamic_cast<const TXpTextInput*>(FFilter.get()))
+          ChargeExpansion(kXpNodeCharge, FFilter->EntityName);
         enter();
         if (!ParseStartTag(static_cast<int>(open))) leave();
     }
@@ -287,7 +291,7 @@ bool TXpParser::GetAttributeDefault(const WideString& /*sElemName*/, const WideS
     FDataBuffer = std::move(pending);
   }
   sValue = info.Lookup;
-  return !sValue.empty();
+  return info.HasDefault();
 }
 
 // ---------------------------------------------------------------------------
@@ -416,15 +420,18 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   // Taken before the ';' is matched.
   bool open = IsEntityOpen(sName);
   RequireReferenceEnd();
-  switch (GetEntityClass(sName, false)) {
+  // Looked up once: a document may hold millions of references.
+  const int index = FindEntity(sName, false);
+  const TXpEntityInfo* entity = index < 0 ? nullptr : &FEntityInfo[static_cast<std::size_t>(index)].second;
+  switch (entity ? entity->EntityClass : xpecUndeclared) {
     case xpecUndeclared:
       Fail(xpmUndeclaredEntity, u"'" + sName + u"'");
     case xpecInternal:
       if (IsPredefinedEntity(sName)) {
-        PushString(GetEntityValue(sName, false));
+        PushString(entity->Value);
       } else {
         CheckEntityReference(sName, open);
-        PushEntityText(sName, GetEntityValue(sName, false), true);
+        PushEntityText(sName, entity->Value, true);
       }
       break;
     case xpecUnparsed:

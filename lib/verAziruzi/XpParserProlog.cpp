@@ -137,7 +137,8 @@ void TXpParser::ParseDocTypeDecl() {
   if (!systemId.empty()) {
     if (OnDTDExternalStart) OnDTDExternalStart(this, systemId);
     FXMLDecParsed = false;
-    PushExternalInput(systemId);
+    // Named by the document, or the entity, that holds the declaration.
+    PushExternalInput(systemId, CurrentResource());
     if (OnDTDExternalLoaded) OnDTDExternalLoaded(this);
     ReadDeclarations(true);
     FXMLDecParsed = true;

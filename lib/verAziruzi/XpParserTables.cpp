@@ -53,7 +53,7 @@ const std::vector<int>& TXpElementInfo::Defaulted() {
   if (!fDefaultedKnown) {
     fDefaulted.clear();
     for (int i = 0; fAttributeList && i < fAttributeList->Count(); ++i)
-      if (!(*fAttributeList)[i].Record->Value.empty()) fDefaulted.push_back(i);
+      if ((*fAttributeList)[i].Record->HasDefault()) fDefaulted.push_back(i);
     std::sort(fDefaulted.begin(), fDefaulted.end(),
               [this](int a, int b) { return (*fAttributeList)[a].Folded < (*fAttributeList)[b].Folded; });
     fDefaultedKnown = true;
@@ -121,6 +121,7 @@ void TXpParser::AddEntity(const WideString& sName, int wClass, bool bPeFlag, con
   info.SystemId = sSystemId;
   info.Value = sValue;
   info.NotationName = sNotationName;
+  if (wClass != xpecInternal) info.Base = CurrentResourceBase();
   if (FEntityInfo.size() <= kLinearEntities) return;
   // The indexes take every entity when the table first outgrows the linear
   // search, then each new one; the first entity of a name keeps its place.
@@ -165,7 +166,14 @@ void TXpParser::ResolveExternalEntity(const WideString& sName, const WideString&
   // Each opening counts, and then every character read from the file: the same
   // file referenced over and over is text the references add.
   ChargeExpansion(kXpEntityOpeningCharge, sName);
-  PushExternalInput(identifier);
+  // A relative name is read against the resource that declared the entity, not
+  // the one that refers to it.
+  int index = FindEntity(sName, false);
+  if (index < 0 || FEntityInfo[static_cast<std::size_t>(index)].second.SystemId != sSystemId)
+    index = FindEntity(sName, true);
+  const TXpBaseDirContext* base =
+      index >= 0 ? FEntityInfo[static_cast<std::size_t>(index)].second.Base.get() : CurrentResource();
+  PushExternalInput(identifier, base);
   FFilter->EntityName = sName;
   FFilter->SetBudget(&fExpansion);
 }

@@ -119,11 +119,25 @@ public:
   using EXpException::EXpException;
 };
 
-// An evaluation refused because it would do more work than its budget allows.
-// The typed selections pass it on: an answer cut short is no answer.
-class TXpXPathWorkExceeded : public TXpXPathException {
+// An evaluation refused at one of the evaluator's bounds. Every selection, the
+// typed ones too, passes it on: an answer cut short is no answer.
+class TXpXPathLimitExceeded : public TXpXPathException {
 public:
-  TXpXPathWorkExceeded() : TXpXPathException(u"Expression too costly to evaluate") {}
+  using TXpXPathException::TXpXPathException;
+};
+
+// Refused because it would do more work than its budget allows: nodes visited,
+// compared or collected, and characters built or scanned.
+class TXpXPathWorkExceeded : public TXpXPathLimitExceeded {
+public:
+  TXpXPathWorkExceeded() : TXpXPathLimitExceeded(u"Expression too costly to evaluate") {}
+};
+
+// Refused because groups, predicates, arguments or negations nest deeper than
+// the evaluator may go.
+class TXpXPathTooDeep : public TXpXPathLimitExceeded {
+public:
+  using TXpXPathLimitExceeded::TXpXPathLimitExceeded;
 };
 
 // The name tables of the tokenizer; null outside XpDOMInitialize..XpDOMFinalize.
@@ -184,7 +198,8 @@ public:
   void ClearCache() { fCache.clear(); }
 
   // The work one evaluation of this document's queries may do, in nodes
-  // visited, compared or collected: about a second's worth by default, enough
+  // visited, compared or collected and characters built (a character scanned
+  // costs a quarter): about a second's worth by default, enough
   // for queries that walk a large track thousands of times, while a hostile
   // query that would run for hours is refused with TXpXPathWorkExceeded.
   static constexpr std::uint64_t kDefaultWorkBudget = 100'000'000;

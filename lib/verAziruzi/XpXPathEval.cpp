@@ -28,7 +28,7 @@ TXpNodeList& TXpWork::OwnList() {
 namespace {
 
 [[noreturn]] void ThrowTooDeep() {
-  throw TXpXPathException(u"Expression nesting deeper than " + XpFormat(u"%d", {kXpMaxNesting}) + u" levels");
+  throw TXpXPathTooDeep(u"Expression nesting deeper than " + XpFormat(u"%d", {kXpMaxNesting}) + u" levels");
 }
 
 }  // namespace
@@ -112,14 +112,62 @@ WideString FirstStringValue(const TXpWork& w) {
 
 }  // namespace
 
+WideString XpChargedText(TXpEvaluation& ev, const TXpNode* node, bool addSpace) {
+  // Charged for each node it passes, and for its text: most of a survey's
+  // nodes add a few characters or none.
+  return XpGatherTextVisiting(node, addSpace, [&ev](const TXpNode* piece) {
+    const bool text = piece->NodeType() == TEXT_NODE || piece->NodeType() == CDATA_SECTION_NODE;
+    ev.Charge(1 + (text ? piece->NodeValue().size() : 0));
+  });
+}
+
+WideString XpChargedStringValue(TXpEvaluation& ev, const TXpNode* node) {
+  switch (node->NodeType()) {
+    case ELEMENT_NODE:
+    case DOCUMENT_NODE:
+    case DOCUMENT_FRAGMENT_NODE:
+    case ENTITY_REFERENCE_NODE:
+    case TEXT_NODE:
+    case CDATA_SECTION_NODE:
+      return XpChargedText(ev, node, false);
+    default: {
+      WideString text = XpNodeStringValue(node);
+      ev.ChargeBuilt(text.size());
+      return text;
+    }
+  }
+}
+
+WideString XpChargedString(TXpEvaluation& ev, const TXpWork& w, bool all) {
+  if (w.kind != xpetNodeSet) {
+    WideString text = XpToString(w);
+    ev.ChargeBuilt(text.size());
+    return text;
+  }
+  if (!all) {
+    const TXpNode* first = w.list->Item(0);
+    return first ? XpChargedStringValue(ev, first) : WideString();
+  }
+  WideString text;
+  // Each piece is charged before it is joined: the join is what could outgrow memory.
+  for (const TXpNode* node : w.list->Nodes()) text += XpChargedStringValue(ev, node);
+  return text;
+}
+
 double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w) {
   if (w.kind != xpetNodeSet) {
-    ev.Charge(1);
+    ev.ChargeScanned(w.text.size());
     return XpToNumber(w);
   }
-  const WideString text = FirstStringValue(w);
-  ev.Charge(1 + text.size() / 4);
-  return NumberOrZero(text);
+  return NumberOrZero(XpChargedString(ev, w));
+}
+
+int XpChargedInteger(TXpEvaluation& ev, const TXpWork& w) {
+  if (w.kind != xpetNodeSet) {
+    ev.ChargeScanned(w.text.size());
+    return XpToInteger(w);
+  }
+  return XpTextToInteger(XpChargedString(ev, w));
 }
 
 bool XpToBoolean(const TXpWork& w) {
@@ -222,12 +270,15 @@ bool SameNodes(const TXpNodeList& left, const TXpNodeList& right) {
   return true;
 }
 
-// The texts of both values as the comparisons read them, charged by length:
-// the string values of repeated nodes can be far longer than the document.
+// The texts of both values as the comparisons read them.
 std::pair<WideString, WideString> ComparedTexts(TXpEvaluation& ev, const TXpWork& left, const TXpWork& right) {
-  std::pair<WideString, WideString> texts{XpToString(left, true), XpToString(right, true)};
-  ev.Charge((texts.first.size() + texts.second.size()) / 16);
-  return texts;
+  return {XpChargedString(ev, left, true), XpChargedString(ev, right, true)};
+}
+
+// Whether sub occurs within text, the scan charged.
+bool ChargedOccurs(TXpEvaluation& ev, const WideString& sub, const WideString& text) {
+  ev.ChargeScanned(text.size() + sub.size());
+  return Occurs(sub, text);
 }
 
 bool Equal(TXpEvaluation& ev, const TXpWork& left, const TXpWork& right) {
@@ -236,17 +287,17 @@ bool Equal(TXpEvaluation& ev, const TXpWork& left, const TXpWork& right) {
   if (left.kind == xpetNodeSet && right.kind == xpetNodeSet) {
     if (ls.empty() && rs.empty()) return false;
     if (ls == rs) return true;
-    if (left.list->Length() > 1) return Occurs(rs, ls);
-    if (right.list->Length() > 1) return Occurs(ls, rs);
+    if (left.list->Length() > 1) return ChargedOccurs(ev, rs, ls);
+    if (right.list->Length() > 1) return ChargedOccurs(ev, ls, rs);
     return false;
   }
   if (ls == rs) return true;
   if (left.kind == xpetNodeSet && left.list->Length() > 1) {
     for (const TXpNode* node : left.list->Nodes())
-      if (XpNodeStringValue(node) == rs) return true;
+      if (XpChargedStringValue(ev, node) == rs) return true;
     return false;
   }
-  if (right.kind == xpetNodeSet && right.list->Length() > 1) return Occurs(ls, rs);
+  if (right.kind == xpetNodeSet && right.list->Length() > 1) return ChargedOccurs(ev, ls, rs);
   return false;
 }
 
@@ -302,9 +353,10 @@ void XpEvalAdditive(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     TXpWork right = TXpWork::FreshWith(w.list);
     XpEvalMultiplicative(ev, right, contextNode);
     if (op == xptok::Concat) {
-      WideString text = XpToString(w) + XpToString(right);
-      ev.Charge(1 + text.size() / 4);
-      w.SetText(xpetString, std::move(text));
+      WideString text = XpChargedString(ev, w);
+      const WideString tail = XpChargedString(ev, right);
+      ev.ChargeBuilt(text.size() + tail.size());
+      w.SetText(xpetString, text + tail);
     } else {
       const double a = XpChargedNumber(ev, w);
       const double b = XpChargedNumber(ev, right);
@@ -316,11 +368,11 @@ void XpEvalAdditive(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
 namespace {
 
 // "div": NaN as a string for a zero divisor and for whatever cannot be written.
-void Divide(TXpWork& w, const TXpWork& right) {
-  const std::optional<double> dividend = XpReadNumber(XpToString(w));
+void Divide(TXpEvaluation& ev, TXpWork& w, const TXpWork& right) {
+  const std::optional<double> dividend = XpReadNumber(XpChargedString(ev, w));
+  const double divisor = XpChargedNumber(ev, right);
   if (!dividend) return w.SetText(xpetString, u"NaN");
   try {
-    const double divisor = XpToNumber(right);
     if (divisor != 0) return w.SetText(xpetNumber, XpXPathNumberToStr(*dividend / divisor));
   } catch (const EConvertError&) {
   }
@@ -328,9 +380,9 @@ void Divide(TXpWork& w, const TXpWork& right) {
 }
 
 // "quo" and "mod" on whole numbers; an empty number for a zero divisor.
-void IntegerDivide(TXpWork& w, const TXpWork& right, bool remainder) {
-  const std::int64_t a = XpToInteger(w);
-  const std::int64_t b = XpToInteger(right);
+void IntegerDivide(TXpEvaluation& ev, TXpWork& w, const TXpWork& right, bool remainder) {
+  const std::int64_t a = XpChargedInteger(ev, w);
+  const std::int64_t b = XpChargedInteger(ev, right);
   if (b == 0) return w.SetText(xpetNumber, {});
   const std::int64_t result = remainder ? a % b : a / b;
   w.SetText(xpetNumber, XpFormat(u"%d", {result}));
@@ -344,15 +396,10 @@ void XpEvalMultiplicative(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     const int op = ev.Consume().id;
     TXpWork right = TXpWork::FreshWith(w.list);
     XpEvalUnary(ev, right, contextNode);
-    if (op == xptok::Divide || op == xptok::Mod || op == xptok::Quo) {
-      // These read their operands themselves; charge what the reading gathers.
-      XpChargedNumber(ev, w);
-      XpChargedNumber(ev, right);
-    }
     switch (op) {
-      case xptok::Divide: Divide(w, right); break;
-      case xptok::Mod: IntegerDivide(w, right, true); break;
-      case xptok::Quo: IntegerDivide(w, right, false); break;
+      case xptok::Divide: Divide(ev, w, right); break;
+      case xptok::Mod: IntegerDivide(ev, w, right, true); break;
+      case xptok::Quo: IntegerDivide(ev, w, right, false); break;
       default: {
         const double a = XpChargedNumber(ev, w);
         w.SetText(xpetNumber, XpXPathNumberToStr(a * XpChargedNumber(ev, right)));
@@ -364,10 +411,20 @@ void XpEvalMultiplicative(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
 
 void XpEvalUnary(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   if (!ev.Peek()) return;
-  if (!ev.Accept(xptok::Minus)) return XpEvalUnion(ev, w, contextNode);
+  // '-' UnaryExpr: each sign negates what follows, so "--1" is 1. The signs are
+  // counted, not recursed on: a long run of them needs no stack.
+  bool negate = false;
+  bool anySign = false;
+  while (ev.Accept(xptok::Minus)) {
+    ev.Charge(1);
+    negate = !negate;
+    anySign = true;
+  }
   XpEvalUnion(ev, w, contextNode);
+  if (!anySign) return;
+  const double value = XpChargedNumber(ev, w);
   // Adding 0 turns -0 into 0, so that -0 reads "0".
-  w.SetText(xpetNumber, XpXPathNumberToStr(-XpChargedNumber(ev, w) + 0.0));
+  w.SetText(xpetNumber, XpXPathNumberToStr((negate ? -value : value) + 0.0));
 }
 
 void XpEvalUnion(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
@@ -430,11 +487,12 @@ void XpEvalPrimary(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   if (!next) return;
   switch (next->id) {
     case xptok::Number:
-      w.SetText(xpetNumber, ev.Consume().text);
+    case xptok::String: {
+      const TXpToken& literal = ev.Consume();
+      ev.ChargeBuilt(literal.text.size());
+      w.SetText(literal.id == xptok::Number ? xpetNumber : xpetString, literal.text);
       return;
-    case xptok::String:
-      w.SetText(xpetString, ev.Consume().text);
-      return;
+    }
     case xptok::Not: {
       const bool call = ev.Consume().text == u"not";
       if (call) ev.Expect(xptok::OpenParen);

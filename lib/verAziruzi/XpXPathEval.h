@@ -103,6 +103,11 @@ public:
     fWork += units;
     if (fWork > fBudget) throw TXpXPathWorkExceeded();
   }
+  // Characters built (a string value, a function's result, a copied literal)
+  // cost a unit each: they are what a query can grow without end, and what it
+  // holds in memory. Characters only read cost a quarter.
+  void ChargeBuilt(std::size_t characters) { Charge(1 + characters); }
+  void ChargeScanned(std::size_t characters) { Charge(1 + characters / 4); }
 
   // Counts one level of nesting for as long as it lives.
   class Nesting {
@@ -165,10 +170,17 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode);
 bool XpToBoolean(const TXpWork& w);
 int XpToInteger(const TXpWork& w);
 double XpToNumber(const TXpWork& w);
-// XpToNumber, charging the evaluation for the text a node-set's first node
-// yields: that string value can be the whole document, read again at each operator.
-double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w);
 WideString XpToString(const TXpWork& w, bool all = false);
+// The conversions inside an evaluation, charging it for the text they build: a
+// node's string value can be the whole document, read again for every
+// candidate, and the string values of a list of repeated nodes can outgrow any
+// memory. A list's texts are charged one by one, as they are joined.
+double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w);
+int XpChargedInteger(TXpEvaluation& ev, const TXpWork& w);
+WideString XpChargedString(TXpEvaluation& ev, const TXpWork& w, bool all = false);
+WideString XpChargedStringValue(TXpEvaluation& ev, const TXpNode* node);
+// Text (with addSpace) or StringValue of the node, gathered as charged.
+WideString XpChargedText(TXpEvaluation& ev, const TXpNode* node, bool addSpace);
 // An attribute's value, any other node's StringValue.
 WideString XpNodeStringValue(const TXpNode* node);
 // XpXPathStrToNumber without its exception: nothing where it would refuse. The

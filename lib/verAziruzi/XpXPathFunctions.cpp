@@ -22,7 +22,7 @@ TXpWork Argument(TXpEvaluation& ev, TXpNode* contextNode) {
 }
 
 WideString StringArgument(TXpEvaluation& ev, TXpNode* contextNode) {
-  return XpToString(Argument(ev, contextNode));
+  return XpChargedString(ev, Argument(ev, contextNode));
 }
 
 // The next argument after its required comma.
@@ -32,14 +32,22 @@ TXpWork NextArgument(TXpEvaluation& ev, TXpNode* contextNode) {
 }
 
 WideString NextStringArgument(TXpEvaluation& ev, TXpNode* contextNode) {
-  return XpToString(NextArgument(ev, contextNode));
+  return XpChargedString(ev, NextArgument(ev, contextNode));
+}
+
+// A function's text result, charged as built.
+void SetBuiltText(TXpEvaluation& ev, TXpWork& w, WideString text) {
+  ev.ChargeBuilt(text.size());
+  w.SetText(xpetString, std::move(text));
 }
 
 void Close(TXpEvaluation& ev) { ev.Expect(xptok::CloseParen); }
 
 // A node's text for key() and document(): an attribute's value, else Text.
-WideString NodeText(const TXpNode* node) {
-  return node->NodeType() == ATTRIBUTE_NODE ? node->NodeValue() : node->Text();
+WideString NodeText(TXpEvaluation& ev, const TXpNode* node) {
+  if (node->NodeType() != ATTRIBUTE_NODE) return XpChargedText(ev, node, true);
+  ev.ChargeBuilt(node->NodeValue().size());
+  return node->NodeValue();
 }
 
 // The parent whose children count() and sum() without argument read.
@@ -82,21 +90,26 @@ void Count(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
 }
 
 void Sum(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
-  std::vector<WideString> texts;
+  // Each text is read as it comes: the texts of a long list together could
+  // outgrow memory.
+  double total = 0;
+  bool numbers = true;
+  auto add = [&](const WideString& text) {
+    ev.ChargeBuilt(text.size());
+    const std::optional<double> value = numbers ? XpReadNumber(text) : std::nullopt;
+    if (value) total += *value;
+    else numbers = false;
+  };
   if (ev.NextIs(xptok::CloseParen)) {
-    for (const TXpNode* child : ParentOf(contextNode)->ChildNodes()->Nodes()) texts.push_back(child->NodeValue());
+    for (const TXpNode* child : ParentOf(contextNode)->ChildNodes()->Nodes()) add(child->NodeValue());
   } else {
     const TXpWork argument = Argument(ev, contextNode);
     if (argument.kind == xpetNodeSet)
-      for (const TXpNode* node : argument.list->Nodes()) texts.push_back(node->StringValue());
+      for (const TXpNode* node : argument.list->Nodes())
+        add(node->NodeType() == ATTRIBUTE_NODE ? node->StringValue() : XpChargedStringValue(ev, node));
   }
   XpSkipToNextCloseParen(ev.tokens, ev.index);
-  double total = 0;
-  for (const WideString& text : texts) {
-    const std::optional<double> value = XpReadNumber(text);
-    if (!value) return w.SetText(xpetString, u"NaN");
-    total += *value;
-  }
+  if (!numbers) return w.SetText(xpetString, u"NaN");
   try {
     w.SetText(xpetNumber, XpXPathNumberToStr(total));
   } catch (const EConvertError&) {
@@ -104,13 +117,13 @@ void Sum(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   }
 }
 
-// round(): halves to even, exact to the nearest 64-bit whole number.
-WideString Round(double value) {
-  const double rounded = std::nearbyint(value);
+// floor(), ceiling() and round() answer whole numbers exact to 64 bits, as a
+// survey's sums and products of coordinates easily pass 32.
+WideString WholeNumberText(double whole, const char16_t* function) {
   // -2^63 is the least; 2^63 itself is already beyond.
-  if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
-    throw EConvertError(u"round() of a value without a 64-bit integer form");
-  return IntegerText(static_cast<std::int64_t>(rounded));
+  if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
+    throw EConvertError(WideString(function) + u"() of a value without a 64-bit integer form");
+  return IntegerText(static_cast<std::int64_t>(whole));
 }
 
 bool StartsWith(const WideString& a, const WideString& b) {
@@ -121,12 +134,12 @@ bool StartsWith(const WideString& a, const WideString& b) {
 
 void Substring(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   const WideString text = StringArgument(ev, contextNode);
-  const std::int64_t start = XpToInteger(NextArgument(ev, contextNode));
+  const std::int64_t start = XpChargedInteger(ev, NextArgument(ev, contextNode));
   std::int64_t length = static_cast<std::int64_t>(text.size()) - start + 1;
-  if (ev.NextIs(xptok::Comma)) length = XpToInteger(NextArgument(ev, contextNode));
+  if (ev.NextIs(xptok::Comma)) length = XpChargedInteger(ev, NextArgument(ev, contextNode));
   Close(ev);
   if (start < 1 || length < 1 || start > static_cast<std::int64_t>(text.size())) return w.SetText(xpetString, {});
-  w.SetText(xpetString, text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
+  SetBuiltText(ev, w, text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
 }
 
 // substring-before() and substring-after().
@@ -134,9 +147,10 @@ void SubstringAround(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode, bool a
   const WideString text = StringArgument(ev, contextNode);
   const WideString mark = NextStringArgument(ev, contextNode);
   Close(ev);
+  ev.ChargeScanned(text.size() + mark.size());
   const int position = XpPosWide(mark, text);
   if (position == 0) return w.SetText(xpetString, {});
-  w.SetText(xpetString, after ? text.substr(position - 1 + mark.size()) : text.substr(0, position - 1));
+  SetBuiltText(ev, w, after ? text.substr(position - 1 + mark.size()) : text.substr(0, position - 1));
 }
 
 // The language of the nearest xml:lang on the context node's element or its
@@ -150,6 +164,7 @@ void Lang(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     if (node->NodeType() != ELEMENT_NODE) continue;
     const TXpNode* attribute = node->Attributes() ? node->Attributes()->GetNamedItem(u"xml:lang") : nullptr;
     if (!attribute) continue;
+    ev.ChargeBuilt(attribute->NodeValue().size() + language.size());
     return w.SetBoolean(XpSameLeftText(attribute->NodeValue(), language, static_cast<int>(language.size())));
   }
   w.SetBoolean(false);
@@ -187,7 +202,8 @@ void Key(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   TXpDocument* document = ev.Document();
   if (document && document->OnKeyLookup) {
     if (value.kind == xpetNodeSet) {
-      for (const TXpNode* node : value.list->Nodes()) document->OnKeyLookup(document, name, NodeText(node), list.get());
+      for (const TXpNode* node : value.list->Nodes())
+        document->OnKeyLookup(document, name, NodeText(ev, node), list.get());
     } else {
       document->OnKeyLookup(document, name, value.text, list.get());
     }
@@ -209,7 +225,7 @@ void Document(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
       throw TXpXPathException(
           XpFormatMessage(xpmNodeSetExpected, {XpFormatMessage(xpmDocumentSecondParameter)}));
     haveBase = true;
-    base = XpToString(second);
+    base = XpChargedString(ev, second);
   }
   auto resolve = [&](const WideString& location, const WideString& baseURI) {
     TXpDocument* root = nullptr;
@@ -219,7 +235,7 @@ void Document(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   if (href.kind != xpetNodeSet) {
     resolve(href.text, base);
   } else {
-    for (const TXpNode* node : href.list->Nodes()) resolve(NodeText(node), haveBase ? base : node->BaseURI());
+    for (const TXpNode* node : href.list->Nodes()) resolve(NodeText(ev, node), haveBase ? base : node->BaseURI());
   }
   Close(ev);
   SetNodeSet(w, std::move(list));
@@ -288,7 +304,9 @@ void Variable(TXpEvaluation& ev, TXpWork& w, const WideString& name) {
     list->CopyList(owned->AsNodeSet());
     return SetNodeSet(w, std::move(list));
   }
-  w.SetText(owned->ValueType(), owned->AsString());
+  WideString text = owned->AsString();
+  ev.ChargeBuilt(text.size());
+  w.SetText(owned->ValueType(), std::move(text));
 }
 
 void UnknownFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode, const WideString& name) {
@@ -350,20 +368,22 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     case xptok::FnFormatNumber: return FormatNumber(ev, w, contextNode);
     case xptok::FnSystemProperty: return SystemProperty(ev, w, contextNode);
     case xptok::FnConcat: {
+      // Each piece is charged as it is added: the joined text is what grows.
       WideString text = StringArgument(ev, contextNode);
       while (ev.Accept(xptok::Comma)) {
         TXpWork next = TXpWork::FreshWith(w.list);
         XpEvalExpr(ev, next, contextNode);
-        text += XpToString(next);
+        text += XpChargedString(ev, next);
       }
       Close(ev);
-      return w.SetText(xpetString, text);
+      return w.SetText(xpetString, std::move(text));
     }
     case xptok::FnStartsWith:
     case xptok::FnContains: {
       const WideString a = StringArgument(ev, contextNode);
       const WideString b = NextStringArgument(ev, contextNode);
       Close(ev);
+      ev.ChargeScanned(a.size() + b.size());
       return w.SetBoolean(function == xptok::FnStartsWith ? StartsWith(a, b) : XpPosWide(b, a) > 0);
     }
     case xptok::FnTranslate: {
@@ -371,7 +391,7 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
       const WideString from = NextStringArgument(ev, contextNode);
       const WideString to = NextStringArgument(ev, contextNode);
       Close(ev);
-      return w.SetText(xpetString, XpTranslate(text, from, to));
+      return SetBuiltText(ev, w, XpTranslate(text, from, to));
     }
     case xptok::FnFunctionAvailable: {
       const WideString name = StringArgument(ev, contextNode);
@@ -395,14 +415,17 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   Close(ev);
   switch (function) {
     case xptok::FnBoolean: return w.SetBoolean(XpToBoolean(argument));
-    case xptok::FnNumber: return w.SetText(xpetNumber, XpXPathNumberToStr(XpToNumber(argument)));
-    case xptok::FnString: return w.SetText(xpetString, XpToString(argument));
+    case xptok::FnNumber: return w.SetText(xpetNumber, XpXPathNumberToStr(XpChargedNumber(ev, argument)));
+    case xptok::FnString: return w.SetText(xpetString, XpChargedString(ev, argument));
     case xptok::FnStringLength:
-      return w.SetText(xpetNumber, IntegerText(static_cast<std::int64_t>(XpToString(argument).size())));
-    case xptok::FnNormalizeSpace: return w.SetText(xpetString, XpNormalizeSpace(XpToString(argument)));
-    case xptok::FnFloor: return w.SetText(xpetNumber, IntegerText(XpFloorToInt(XpToNumber(argument))));
-    case xptok::FnCeiling: return w.SetText(xpetNumber, IntegerText(XpCeilToInt(XpToNumber(argument))));
-    case xptok::FnRound: return w.SetText(xpetNumber, Round(XpToNumber(argument)));
+      return w.SetText(xpetNumber, IntegerText(static_cast<std::int64_t>(XpChargedString(ev, argument).size())));
+    case xptok::FnNormalizeSpace: return SetBuiltText(ev, w, XpNormalizeSpace(XpChargedString(ev, argument)));
+    case xptok::FnFloor:
+      return w.SetText(xpetNumber, WholeNumberText(std::floor(XpChargedNumber(ev, argument)), u"floor"));
+    case xptok::FnCeiling:
+      return w.SetText(xpetNumber, WholeNumberText(std::ceil(XpChargedNumber(ev, argument)), u"ceiling"));
+    case xptok::FnRound:
+      return w.SetText(xpetNumber, WholeNumberText(std::nearbyint(XpChargedNumber(ev, argument)), u"round"));
     case xptok::FnLocalName:
     case xptok::FnName:
     case xptok::FnNamespaceUri:

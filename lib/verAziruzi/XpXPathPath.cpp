@@ -53,30 +53,32 @@ Axis AxisOf(int id) {
 bool IsDocument(const TXpNode* node) { return node->NodeType() == DOCUMENT_NODE; }
 bool IsElement(const TXpNode* node) { return node->NodeType() == ELEMENT_NODE; }
 
-// The walks answer how many nodes they visited: the evaluation is charged them.
-// A visit answers whether the walk goes on.
+// The walks charge the evaluation for every node as they reach it, so that a
+// walk past the budget stops there, not at its end. A visit answers whether the
+// walk goes on.
 template <class Visit>
-std::size_t VisitDescendants(const TXpNode* node, Visit&& visit) {
-  std::size_t visited = 0;
+void VisitDescendants(TXpEvaluation& ev, const TXpNode* node, Visit&& visit) {
   XpWalkDescendants(node, [&](TXpNode* descendant) {
-    ++visited;
+    ev.Charge(1);
     return visit(descendant) ? TXpWalkStep::Continue : TXpWalkStep::Stop;
   });
-  return visited;
 }
 
 // The ancestors of a node in document order, the document node left out.
-std::vector<TXpNode*> Ancestors(const TXpNode* node) {
+std::vector<TXpNode*> Ancestors(TXpEvaluation& ev, const TXpNode* node) {
   std::vector<TXpNode*> chain;
-  for (TXpNode* up = node->ParentNode(); up && !IsDocument(up); up = up->ParentNode()) chain.push_back(up);
+  for (TXpNode* up = node->ParentNode(); up && !IsDocument(up); up = up->ParentNode()) {
+    ev.Charge(1);
+    chain.push_back(up);
+  }
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
 
 // Every node on the axis, of every type, in list order, for as long as the
-// visit asks for more.
+// visit asks for more; the visit charges the evaluation.
 template <class Visit>
-void VisitAxisNodes(Axis axis, TXpNode* node, Visit&& visit) {
+void VisitAxisNodes(TXpEvaluation& ev, Axis axis, TXpNode* node, Visit&& visit) {
   switch (axis) {
     case Axis::Child:
       for (TXpNode* child : node->ChildNodes()->Nodes())
@@ -86,7 +88,9 @@ void VisitAxisNodes(Axis axis, TXpNode* node, Visit&& visit) {
       if (!visit(node)) return;
       [[fallthrough]];
     case Axis::Descendant:
-      VisitDescendants(node, visit);
+      XpWalkDescendants(node, [&](TXpNode* descendant) {
+        return visit(descendant) ? TXpWalkStep::Continue : TXpWalkStep::Stop;
+      });
       return;
     case Axis::Self:
       visit(node);
@@ -96,7 +100,7 @@ void VisitAxisNodes(Axis axis, TXpNode* node, Visit&& visit) {
       return;
     case Axis::Ancestor:
     case Axis::AncestorOrSelf:
-      for (TXpNode* ancestor : Ancestors(node))
+      for (TXpNode* ancestor : Ancestors(ev, node))
         if (!visit(ancestor)) return;
       if (axis == Axis::AncestorOrSelf) visit(node);
       return;
@@ -126,19 +130,19 @@ void VisitAxisNodes(Axis axis, TXpNode* node, Visit&& visit) {
           if (!visit(attribute)) return;
       return;
     case Axis::Namespace:
-      VisitDescendants(node, [&](TXpNode* descendant) { return !IsElement(descendant) || visit(descendant); });
+      XpWalkDescendants(node, [&](TXpNode* descendant) {
+        return !IsElement(descendant) || visit(descendant) ? TXpWalkStep::Continue : TXpWalkStep::Stop;
+      });
       return;
   }
 }
 
 template <class Visit>
-std::size_t VisitAxis(Axis axis, TXpNode* node, Visit&& visit) {
-  std::size_t visited = 0;
-  VisitAxisNodes(axis, node, [&](TXpNode* next) {
-    ++visited;
+void VisitAxis(TXpEvaluation& ev, Axis axis, TXpNode* node, Visit&& visit) {
+  VisitAxisNodes(ev, axis, node, [&](TXpNode* next) {
+    ev.Charge(1);
     return visit(next);
   });
-  return visited;
 }
 
 // The descendant test from an element: the local name, ASCII-case-blind under
@@ -164,9 +168,9 @@ struct TCollect {
   }
 };
 
-// A name or '*' on the axis, each axis with its own comparison; answers the
-// number of nodes looked at.
-std::size_t NameStep(Axis axis, TXpNode* node, const TXpToken& test, TCollect& out) {
+// A name or '*' on the axis, each axis with its own comparison.
+void NameStep(TXpEvaluation& ev, Axis axis, TXpNode* node, const TXpToken& test, TCollect& out) {
+  ev.Charge(1);
   const bool star = test.id == xptok::Star;
   const WideString& name = test.text;
   auto exact = [&](TXpNode* candidate) { return out.Take(candidate, star || candidate->NodeName() == name); };
@@ -175,36 +179,34 @@ std::size_t NameStep(Axis axis, TXpNode* node, const TXpToken& test, TCollect& o
     case Axis::Child:
       if (IsDocument(node)) {
         if (TXpElement* root = static_cast<TXpDocument*>(node)->DocumentElement()) exact(root);
-        return 1;
+        return;
       }
-      return VisitAxis(axis, node, [&](TXpNode* child) {
+      return VisitAxis(ev, axis, node, [&](TXpNode* child) {
         return out.Take(child, IsElement(child) && (star || child->NameMatches(name)));
       });
     case Axis::DescendantOrSelf:
     case Axis::Descendant: {
-      if (axis == Axis::DescendantOrSelf && !exact(node)) return 1;
+      if (axis == Axis::DescendantOrSelf && !exact(node)) return;
       const bool fromDocument = IsDocument(node);
-      return VisitDescendants(node, [&](TXpNode* candidate) {
-               return out.Take(candidate, IsElement(candidate) &&
-                                              (star || (fromDocument ? candidate->NameMatches(name)
-                                                                     : LocalNameMatches(candidate, name))));
-             }) +
-             1;
+      return VisitDescendants(ev, node, [&](TXpNode* candidate) {
+        return out.Take(candidate, IsElement(candidate) && (star || (fromDocument ? candidate->NameMatches(name)
+                                                                                  : LocalNameMatches(candidate, name))));
+      });
     }
     case Axis::Following:
     case Axis::Preceding:
-      return VisitAxis(axis, node, matching);
+      return VisitAxis(ev, axis, node, matching);
     case Axis::Attribute:
-      if (star) return VisitAxis(axis, node, exact);
+      if (star) return VisitAxis(ev, axis, node, exact);
       if (const TXpNamedNodeMap* attributes = node->Attributes())
         if (TXpNode* attribute = attributes->GetNamedItem(name)) out.Take(attribute, true);
-      return 1;
+      return;
     case Axis::Namespace:
-      return VisitAxis(axis, node, [&](TXpNode* candidate) {
+      return VisitAxis(ev, axis, node, [&](TXpNode* candidate) {
         return out.Take(candidate, star || candidate->NamespaceURI() == name);
       });
     default:
-      return VisitAxis(axis, node, exact);
+      return VisitAxis(ev, axis, node, exact);
   }
 }
 
@@ -221,24 +223,32 @@ void NodeTypeStep(TXpEvaluation& ev, Axis axis, TXpNode* node, TCollect& out) {
   if (id == xptok::PiTest && ev.NextIs(xptok::String)) {
     const WideString target = ev.Consume().text;
     ev.Expect(xptok::CloseParen);
-    if (axis == Axis::Child) {
-      list.CopyList(node->GetChildrenByName(PROCESSING_INSTRUCTION_NODE, target).get());
-    } else {
+    auto named = [&](TXpNode* candidate) {
+      list.Add(candidate);
+      return true;
+    };
+    auto test = [&](TXpNode* candidate) {
+      return candidate->NodeType() != PROCESSING_INSTRUCTION_NODE || !candidate->NameMatches(target) ||
+             named(candidate);
+    };
+    if (axis == Axis::Child) return VisitAxis(ev, Axis::Child, node, test);
+    // A document type's declarations go on in its external subset.
+    if (node->NodeType() == DOCUMENT_TYPE_NODE) {
       list.CopyList(node->GetDescendantsByType(PROCESSING_INSTRUCTION_NODE, target).get());
+      return ev.Charge(list.Length() + 1);
     }
-    return ev.Charge(list.Length() + 1);
+    return VisitDescendants(ev, node, test);
   }
   ev.Expect(xptok::CloseParen);
-  ev.Charge(VisitAxis(axis, node, [&](TXpNode* candidate) {
+  VisitAxis(ev, axis, node, [&](TXpNode* candidate) {
     return out.Take(candidate, type == 0 || candidate->NodeType() == type);
-  }));
+  });
 }
 
 // The node test after an axis token, or after '//'.
 void AxisTest(TXpEvaluation& ev, Axis axis, TXpNode* node, TCollect& out) {
   const TXpToken* test = ev.Peek();
-  if (test && (test->id == xptok::Name || test->id == xptok::Star))
-    return ev.Charge(NameStep(axis, node, ev.Consume(), out));
+  if (test && (test->id == xptok::Name || test->id == xptok::Star)) return NameStep(ev, axis, node, ev.Consume(), out);
   if (test && IsNodeTypeToken(test->id)) return NodeTypeStep(ev, axis, node, out);
   throw TXpDOMException::CreateValue(ecExpectedToken, xptok::Name);
 }
@@ -308,13 +318,12 @@ void AttributeStep(TXpEvaluation& ev, bool doubleSlash, TXpNode* node, TXpNodeLi
     }
   };
   collect(node);
-  std::size_t visited = 1;
   if (doubleSlash)
-    visited += VisitDescendants(node, [&](TXpNode* descendant) {
+    VisitDescendants(ev, node, [&](TXpNode* descendant) {
       if (IsElement(descendant)) collect(descendant);
       return true;
     });
-  ev.Charge(visited + list.Length());
+  ev.Charge(1 + list.Length());
 }
 
 // id(...): the elements whose ID attribute holds one of the identifiers.
@@ -336,7 +345,7 @@ void IdStep(TXpEvaluation& ev, TXpNode* node, TXpNodeList& list) {
     } else {
       for (const TXpNode* item : argument.list->Nodes()) {
         if (!ids.empty()) ids += u' ';
-        ids += item->NodeType() == ATTRIBUTE_NODE ? item->NodeValue() : item->Text();
+        ids += item->NodeType() == ATTRIBUTE_NODE ? item->NodeValue() : XpChargedText(ev, item, true);
       }
     }
   }
@@ -445,17 +454,16 @@ void XpEvalStep(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   if (id == xptok::Dot) {
     ev.Consume();
     list->Add(contextNode);
-    std::size_t visited = 1;
+    ev.Charge(1);
     if (doubleSlash)
-      visited += VisitDescendants(contextNode, [&](TXpNode* descendant) {
+      VisitDescendants(ev, contextNode, [&](TXpNode* descendant) {
         list->Add(descendant);
         return true;
       });
-    ev.Charge(visited);
   } else if (id == xptok::Name || id == xptok::Star || IsNodeTypeToken(id)) {
     auto test = [&](TCollect& out) {
       if (IsNodeTypeToken(id)) return NodeTypeStep(ev, axis, contextNode, out);
-      ev.Charge(NameStep(axis, contextNode, ev.Consume(), out));
+      NameStep(ev, axis, contextNode, ev.Consume(), out);
     };
     if (doubleSlash) {
       TCollect out{*list};

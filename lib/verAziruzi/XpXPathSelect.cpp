@@ -45,7 +45,7 @@ private:
 };
 
 // Runs the query and reads its result; any failure but a lack of memory and a
-// refusal for the work it would take gives the neutral value.
+// refusal at a bound gives the neutral value.
 template <class Result, class Read>
 Result Guarded(TXpNode* node, const WideString& expr, const TXpNodeList* context, Result neutral, Read read) {
   std::optional<Query> query;
@@ -55,7 +55,7 @@ Result Guarded(TXpNode* node, const WideString& expr, const TXpNodeList* context
     return read(query->work);
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const TXpXPathWorkExceeded&) {
+  } catch (const TXpXPathLimitExceeded&) {
     throw;
   } catch (...) {
     return neutral;
@@ -94,7 +94,7 @@ std::unique_ptr<TXpNodeList> TXpNode::SelectNodes(const WideString& query) {
     evaluation->Evaluate();
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const TXpXPathWorkExceeded&) {
+  } catch (const TXpXPathLimitExceeded&) {
     throw;
   } catch (...) {
     // The list as far as it was filled.

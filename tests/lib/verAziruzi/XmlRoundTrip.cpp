@@ -10,7 +10,9 @@
 // (warnings aside), and find it valid when it finds the original valid; the
 // saved file must load again and save to the same bytes; and xmllint --c14n
 // must give it the canonical form of the original (the canonical form applies
-// the DTD's defaults and entities, so the DTD written back is compared too).
+// the DTD's defaults and entities, so the DTD written back is compared too);
+// where xmllint reads the original otherwise than the suite's own canonical
+// form says, the saved file's canonical form must equal the suite's.
 // The exclusions file lists the cases that cannot pass for a reason outside
 // the writer, one id and its reason a line; it is enforced both ways, so it can
 // only shrink. A case the parser refuses by the conformance runner's deviations
@@ -105,7 +107,7 @@ bool Reads(const TXmlOracleResult& result) {
 
 // In the child: one case, its outcome as the exit code and the details in the
 // report file.
-int RoundTrip(const std::string& file, const std::string& saved, std::ofstream& report) {
+int RoundTrip(const std::string& file, const std::string& output, const std::string& saved, std::ofstream& report) {
   const TXmlOracleResult expected = TXmlOracle::Canonical(file);
   if (!Reads(expected)) {
     report << expected.errors;
@@ -139,7 +141,13 @@ int RoundTrip(const std::string& file, const std::string& saved, std::ofstream& 
     return kSecondSaveDiffers;
   }
   const TXmlOracleResult canonical = TXmlOracle::Canonical(saved);
-  if (!Reads(canonical) || canonical.output != expected.output) {
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  const bool asTheSuiteSays = !output.empty() && std::filesystem::is_regular_file(output) &&
+                              trimmed(canonical.output) == trimmed(ReadAll(output));
+  if (!Reads(canonical) || (canonical.output != expected.output && !asTheSuiteSays)) {
     report << canonical.errors << "--- original:\n" << expected.output << "\n--- saved:\n" << canonical.output
            << "\n--- saved file:\n" << ReadAll(saved);
     return kCanonicalDiffers;
@@ -147,13 +155,14 @@ int RoundTrip(const std::string& file, const std::string& saved, std::ofstream& 
   return kPassed;
 }
 
-[[noreturn]] void RunChild(const std::string& file, const std::string& saved, const std::string& reportPath) {
+[[noreturn]] void RunChild(const std::string& file, const std::string& output, const std::string& saved,
+                           const std::string& reportPath) {
   alarm(kSecondsPerCase);
   int code = kException;
   {
     std::ofstream report(reportPath);
     try {
-      code = RoundTrip(file, saved, report);
+      code = RoundTrip(file, output, saved, report);
     } catch (const std::exception& error) {
       report << error.what() << "\n";
     } catch (...) {
@@ -193,7 +202,7 @@ int main(int argc, char** argv) {
         const std::string saved = cases[next].file + ".roundtrip" + std::to_string(next) + ".xml";
         pid_t child = fork();
         if (child < 0) throw std::runtime_error("fork failed");
-        if (child == 0) RunChild(cases[next].file, saved, reportOf(next));
+        if (child == 0) RunChild(cases[next].file, cases[next].output, saved, reportOf(next));
         running[child] = next++;
       }
       int status = 0;

@@ -21,6 +21,7 @@ struct TTestCase {
   std::string id;
   std::string type;
   std::string file;
+  std::string output;  // the suite's own canonical form of the document, where it gives one
 };
 
 inline bool HasEdition1To4(const std::string& editions) {
@@ -62,7 +63,8 @@ inline std::vector<TTestCase> ReadCatalog(const std::filesystem::path& catalog) 
     if (xmlBase != attributes.end()) base += xmlBase->second.substr(0, xmlBase->second.rfind('/') + 1);
     bases.push_back(base);
     if (name == u"TEST" && Selected(attributes) && attributes["TYPE"] != "error")
-      cases.push_back({attributes["ID"], attributes["TYPE"], base + attributes["URI"]});
+      cases.push_back({attributes["ID"], attributes["TYPE"], base + attributes["URI"],
+                       attributes["OUTPUT"].empty() ? std::string() : base + attributes["OUTPUT"]});
     attributes.clear();
   };
   parser.OnEndElement = [&](TXpComponent*, const WideString&) { bases.pop_back(); };

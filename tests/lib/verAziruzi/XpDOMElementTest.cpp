@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "DomFixture.h"
+#include "lib/verAziruzi/XpDOMObjModel.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XmlOracle.h"
 
 namespace {
 
@@ -92,6 +97,96 @@ TEST_F(ElementTest, NamespaceDeclarationsAreNoted) {
   trkpt->SetAttributeNS(u"", u"lat", u"3");
   EXPECT_EQ(Attrs(trkpt), "xmlns=u;xmlns:h=w;lat=3;");
   EXPECT_EQ(held->OwnerElement(), nullptr);
+}
+
+// What xmllint answers for namespace-uri() of the nodes an expression selects
+// in the file, one answer a line.
+std::string OracleNamespaces(const std::string& path, const std::vector<std::string>& exprs) {
+  std::string answers;
+  for (const std::string& expr : exprs) {
+    const TXmlOracleResult result = TXmlOracle::Run({"--xpath", "namespace-uri(" + expr + ")"}, path);
+    std::string text = result.output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    answers += text + "\n";
+  }
+  return answers;
+}
+
+std::string OurNamespaces(TXpNode* root, const std::vector<std::string>& exprs) {
+  std::string answers;
+  for (const std::string& expr : exprs) answers += U8(root->SelectString(XpUtf8ToWide("namespace-uri(" + expr + ")"))) + "\n";
+  return answers;
+}
+
+// XML Namespaces 1.0: xmlns="" leaves the default namespace undeclared below it,
+// and an attribute without a prefix is in no namespace, whatever its element's
+// default. Read as xmllint reads the same file.
+TEST(Namespaces, AnEmptyDefaultUndeclaresAndUnprefixedAttributesTakeNone) {
+  const char text[] =
+      "<r xmlns=\"urn:d\" a=\"1\"><c xmlns=\"\" b=\"2\"><g/></c>"
+      "<p:x xmlns:p=\"urn:p\" p:k=\"3\" k=\"4\"><y/><c2 xmlns=\"urn:e\"><z xmlns=\"\"/></c2></p:x></r>";
+  TTempFolder folder("namespaces");
+  const std::string path = folder.Path("n.xml");
+  std::ofstream(path) << text;
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(text, static_cast<int>(sizeof text - 1)));
+  TXpNode* root = model.Document()->DocumentElement();
+  const std::vector<std::string> exprs = {
+      "/*",          "/*/@a",         "/*/*[1]",      "/*/*[1]/@b",   "/*/*[1]/*",       "/*/*[2]",
+      "/*/*[2]/@*[local-name()='k' and namespace-uri()!='']", "/*/*[2]/@k", "/*/*[2]/*[1]",
+      "/*/*[2]/*[2]", "/*/*[2]/*[2]/*",
+  };
+  EXPECT_EQ(OurNamespaces(root, exprs), OracleNamespaces(path, exprs));
+  EXPECT_EQ(OurNamespaces(root, exprs), "urn:d\n\n\n\n\nurn:p\nurn:p\n\nurn:d\nurn:e\n\n");
+  // The node operations agree.
+  TXpElement* c = static_cast<TXpElement*>(root->FirstChild());
+  EXPECT_EQ(U8(c->NamespaceURI()), "");
+  EXPECT_EQ(U8(c->FirstChild()->NamespaceURI()), "");
+  EXPECT_EQ(U8(static_cast<TXpElement*>(root)->GetAttributeNode(u"a")->NamespaceURI()), "");
+  EXPECT_EQ(U8(c->ResolveNSPrefix(u"")), "");
+}
+
+// A name given with a namespace keeps it, in the tree and in the text saved,
+// which declares it: xmllint finds each node in its namespace again.
+TEST(Namespaces, NamesMadeWithANamespaceKeepItWhenSaved) {
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory("<gpx/>", 6));
+  TXpDocument* doc = model.Document();
+  TXpElement* gpx = doc->DocumentElement();
+  TXpRef<TXpElement> depth = doc->CreateElementNS(u"urn:h", u"h:depth");
+  EXPECT_EQ(U8(depth->NamespaceURI()), "urn:h");
+  gpx->AppendChild(depth);
+  EXPECT_EQ(U8(depth->NamespaceURI()), "urn:h");
+  depth->SetAttributeNS(u"urn:q", u"q:unit", u"cm");
+  depth->SetAttributeNS(u"urn:h", u"h:kind", u"sonar");  // bound already: declared once
+  EXPECT_EQ(U8(depth->GetAttributeNode(u"q:unit")->NamespaceURI()), "urn:q");
+  TXpRef<TXpElement> inner = doc->CreateElementNS(u"urn:d", u"reading");
+  depth->AppendChild(inner);
+  TXpRef<TXpElement> same = doc->CreateElementNS(u"urn:d", u"value");
+  inner->AppendChild(same);
+  TXpRef<TXpElement> none = doc->CreateElementNS(u"", u"plain");
+  same->AppendChild(none);
+  TXpRef<TXpAttribute> made = doc->CreateAttributeNS(u"urn:m", u"m:at");
+  EXPECT_EQ(U8(made->NamespaceURI()), "urn:m");  // before it is set anywhere
+  none->SetAttributeNodeNS(made);
+  EXPECT_EQ(U8(none->NamespaceURI()), "");
+  EXPECT_EQ(U8(gpx->XmlDocument()),
+            "<gpx><h:depth q:unit=\"cm\" h:kind=\"sonar\" xmlns:h=\"urn:h\" xmlns:q=\"urn:q\">"
+            "<reading xmlns=\"urn:d\"><value><plain m:at=\"\" xmlns:m=\"urn:m\" xmlns=\"\"/></value></reading>"
+            "</h:depth></gpx>");
+
+  TTempFolder folder("namespaces-saved");
+  const std::string path = folder.Path("saved.gpx");
+  ASSERT_TRUE(model.SaveToFile(XpUtf8ToWide(path)));
+  ASSERT_TRUE(TXmlOracle::WellFormed(path).Ok()) << TXmlOracle::WellFormed(path).errors;
+  const std::vector<std::string> exprs = {"/*",         "/*/*",       "/*/*/@*[1]",      "/*/*/@*[2]",
+                                          "/*/*/*",     "/*/*/*/*",   "/*/*/*/*/*",      "/*/*/*/*/*/@*"};
+  const std::string expected = "\nurn:h\nurn:q\nurn:h\nurn:d\nurn:d\n\nurn:m\n";
+  EXPECT_EQ(OracleNamespaces(path, exprs), expected);
+  EXPECT_EQ(OurNamespaces(gpx->OwnerDocument(), exprs), expected);
+  TXpObjModel again;
+  ASSERT_TRUE(again.LoadDataSource(XpUtf8ToWide(path)));
+  EXPECT_EQ(OurNamespaces(again.Document(), exprs), expected);
 }
 
 TEST_F(ElementTest, AttributeNodesBelongToOneElementAtATime) {

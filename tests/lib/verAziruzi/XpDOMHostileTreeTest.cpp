@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "DomFixture.h"
@@ -243,6 +244,177 @@ TEST(HostileTree, RemovalsThroughTheContainersClearTheParent) {
       EXPECT_EQ(kept->LocationPath(), kept->NodeName()) << test.what;
       EXPECT_EQ(kept->RefCount(), 1) << test.what;
     }
+  });
+}
+
+// A small tree for the ring cases: the document, its element root holding q,
+// q holding the attribute a and nothing else, and the attribute h holding the
+// element e as its child, set on nothing.
+struct RingTree {
+  TXpRef<TXpDocument> doc = TXpDocument::Create();
+  TXpElement* root = nullptr;
+  TXpElement* q = nullptr;
+  TXpAttribute* a = nullptr;
+  TXpRef<TXpAttribute> h;
+  TXpElement* e = nullptr;
+  TXpRef<TXpElement> loose;
+
+  RingTree() {
+    TXpRef<TXpElement> made = doc->CreateElement(u"root");
+    doc->AppendChild(made);
+    root = made;
+    q = root->CreateChildElement(u"q");
+    q->SetAttribute(u"a", u"1");
+    a = q->GetAttributeNode(u"a");
+    h = doc->CreateAttribute(u"h");
+    TXpRef<TXpElement> held = doc->CreateElement(u"e");
+    h->AppendChild(held);
+    e = held;
+    loose = doc->CreateElement(u"loose");
+  }
+
+  // The tree as it was: every walk ends, every node has one place.
+  void ExpectIntact(const char* what) const {
+    EXPECT_EQ(doc->ChildNodes()->Length(), 1) << what;
+    EXPECT_EQ(root->ParentNode(), doc.get()) << what;
+    EXPECT_EQ(U8(q->LocationPath()), "//root[1]/q[1]") << what;
+    EXPECT_EQ(U8(a->LocationPath()), "//root[1]/q[1]/@a") << what;
+    EXPECT_EQ(root->ChildNodes()->Length(), 1) << what;
+    EXPECT_EQ(q->ChildNodes()->Length(), 0) << what;
+    EXPECT_EQ(a->ChildNodes()->Length(), 0) << what;
+    EXPECT_EQ(q->Attributes()->Length(), 1) << what;
+    EXPECT_EQ(a->ParentNode(), q) << what;
+    EXPECT_EQ(e->ParentNode(), h.get()) << what;
+    EXPECT_EQ(h->ParentNode(), nullptr) << what;
+    EXPECT_EQ(loose->ParentNode(), nullptr) << what;
+    EXPECT_EQ(root->SelectInteger(u"count(//*)"), 2) << what;
+    EXPECT_EQ(U8(doc->Text()), "") << what;
+    EXPECT_EQ(U8(doc->XmlDocument()), "") << what;
+    EXPECT_EQ(U8(root->XmlDocument()), "<root><q a=\"1\"/></root>") << what;
+  }
+};
+
+// No route into the tree puts a node below itself: not through the node's
+// operations, not through its child list, attribute map or namespace list,
+// not from an attribute, which names its element as parent without being its
+// child. A document goes below nothing. Each refusal leaves the tree as it was
+// (LeakSanitizer sees that nothing is left over when it goes).
+TEST(HostileTree, NoRouteIntoTheTreeMakesARing) {
+  struct Case {
+    const char* what;
+    std::function<void(RingTree&)> insert;
+  };
+  const Case cases[] = {
+      {"attribute AppendChild of its element", [](RingTree& t) { t.a->AppendChild(t.q); }},
+      {"attribute InsertBefore of its element", [](RingTree& t) { t.a->InsertBefore(t.q, nullptr); }},
+      {"attribute AppendChild of the document element", [](RingTree& t) { t.a->AppendChild(t.root); }},
+      {"attribute ReplaceChild by its element",
+       [](RingTree& t) {
+         TXpRef<TXpText> text = t.doc->CreateTextNode(u"x");
+         t.a->AppendChild(text);
+         try {
+           t.a->ReplaceChild(t.q, text);
+         } catch (...) {
+           t.a->RemoveChild(text);
+           throw;
+         }
+       }},
+      {"AppendChild of itself", [](RingTree& t) { t.q->AppendChild(t.q); }},
+      {"AppendChild of its parent", [](RingTree& t) { t.q->AppendChild(t.root); }},
+      {"AppendChild of the document", [](RingTree& t) { t.q->AppendChild(t.doc); }},
+      {"AppendChild of the document to a loose element", [](RingTree& t) { t.loose->AppendChild(t.doc); }},
+      {"SetAttributeNode of an attribute above it", [](RingTree& t) { t.e->SetAttributeNode(t.h); }},
+      {"SetAttributeNodeNS of an attribute above it", [](RingTree& t) { t.e->SetAttributeNodeNS(t.h); }},
+      {"ChildNodes Add of itself", [](RingTree& t) { t.q->ChildNodes()->Add(t.q); }},
+      {"ChildNodes Add of its parent", [](RingTree& t) { t.q->ChildNodes()->Add(t.root); }},
+      {"ChildNodes Add of the document", [](RingTree& t) { t.q->ChildNodes()->Add(t.doc); }},
+      {"document's ChildNodes Add of itself", [](RingTree& t) { t.doc->ChildNodes()->Add(t.doc); }},
+      {"ChildNodes Insert of its parent", [](RingTree& t) { t.q->ChildNodes()->Insert(0, t.root); }},
+      {"ChildNodes Add of a node that has a parent", [](RingTree& t) { t.loose->ChildNodes()->Add(t.q); }},
+      {"ChildNodes Add of an attribute in use", [](RingTree& t) { t.loose->ChildNodes()->Add(t.a); }},
+      {"ChildNodes Replace by its parent", [](RingTree& t) { t.root->ChildNodes()->Replace(0, t.doc); }},
+      {"attribute's ChildNodes Add of its element", [](RingTree& t) { t.a->ChildNodes()->Add(t.q); }},
+      {"Attributes Add of its element", [](RingTree& t) { t.q->Attributes()->Add(t.q); }},
+      {"Attributes Add of an element", [](RingTree& t) { t.q->Attributes()->Add(t.loose); }},
+      {"Attributes Add of the document", [](RingTree& t) { t.q->Attributes()->Add(t.doc); }},
+      {"Attributes Add of an attribute above it",
+       [](RingTree& t) {
+         t.e->SetAttribute(u"x", u"y");
+         t.e->Attributes()->Add(t.h);
+       }},
+      {"Attributes Add of an attribute in use twice", [](RingTree& t) { t.q->Attributes()->Add(t.a); }},
+      {"Attributes Insert of an attribute of another element",
+       [](RingTree& t) {
+         t.loose->SetAttribute(u"x", u"y");
+         t.loose->Attributes()->Insert(0, t.a);
+       }},
+      {"Attributes Replace by an element", [](RingTree& t) { t.q->Attributes()->Replace(0, t.root); }},
+      {"Attributes SetNamedItem of its parent", [](RingTree& t) { t.q->Attributes()->SetNamedItem(t.root); }},
+      {"NamespaceList Add of its element",
+       [](RingTree& t) {
+         t.q->SetAttribute(u"xmlns:p", u"urn:p");
+         try {
+           t.q->NamespaceList()->Add(t.q);
+         } catch (...) {
+           t.q->RemoveAttribute(u"xmlns:p");
+           throw;
+         }
+       }},
+  };
+  RunOnSmallStack([&] {
+    for (const Case& test : cases) {
+      RingTree tree;
+      EXPECT_EQ(DomCode([&] { test.insert(tree); }), ecHierarchyRequestErr) << test.what;
+      if (tree.e->Attributes()) tree.e->RemoveAttribute(u"x");
+      if (tree.loose->Attributes()) tree.loose->RemoveAttribute(u"x");
+      tree.ExpectIntact(test.what);
+    }
+  });
+}
+
+// The node's operations move a node that has a place; the lists and maps,
+// which cannot take it out of that place, refuse it, and take one that has
+// none as the node's operations would.
+TEST(HostileTree, TheListsTakeWhatHasNoPlaceAndTheNodeMovesWhatHas) {
+  RunOnSmallStack([] {
+    RingTree tree;
+    tree.loose->AppendChild(tree.q);  // moved
+    EXPECT_EQ(tree.q->ParentNode(), tree.loose.get());
+    EXPECT_EQ(tree.root->ChildNodes()->Length(), 0);
+    EXPECT_EQ(DomCode([&] { tree.root->ChildNodes()->Add(tree.q); }), ecHierarchyRequestErr);
+    TXpRef<TXpNode> back = tree.loose->RemoveChild(tree.q);
+    tree.root->ChildNodes()->Add(tree.q);  // no place: taken, as a child
+    EXPECT_EQ(tree.q->ParentNode(), tree.root);
+    EXPECT_EQ(tree.q->IndexInParent(), 0);
+    EXPECT_EQ(tree.q->RefCount(), 2);
+    back.Reset();
+    tree.ExpectIntact("taken back through the list");
+
+    TXpRef<TXpText> text = tree.doc->CreateTextNode(u"t");
+    tree.root->ChildNodes()->Insert(0, text);
+    EXPECT_EQ(text->ParentNode(), tree.root);
+    EXPECT_EQ(text->NextSibling(), tree.q);
+    TXpRef<TXpComment> comment = tree.doc->CreateComment(u"c");
+    tree.root->ChildNodes()->Replace(0, comment);
+    EXPECT_EQ(text->ParentNode(), nullptr);
+    EXPECT_EQ(comment->ParentNode(), tree.root);
+    tree.root->ChildNodes()->Replace(0, comment);  // in its own place: nothing changes
+    EXPECT_EQ(comment->RefCount(), 2);
+    EXPECT_EQ(U8(tree.root->XmlDocument()), "<root><!--c--><q a=\"1\"/></root>");
+
+    TXpRef<TXpAttribute> b = tree.doc->CreateAttribute(u"b");
+    b->SetValue(u"2");
+    tree.q->Attributes()->Add(b);
+    EXPECT_EQ(b->OwnerElement(), tree.q);
+    EXPECT_EQ(U8(tree.q->GetAttribute(u"b")), "2");
+    EXPECT_EQ(DomCode([&] { tree.loose->SetAttributeNode(b); }), ecInuseAttributeErr);
+    tree.q->Attributes()->SetNamedItem(b);  // set again where it is: moves to the end
+    EXPECT_EQ(tree.q->Attributes()->Item(1), b.get());
+    EXPECT_EQ(b->OwnerElement(), tree.q);
+    // A node of another document is refused as by AppendChild.
+    TXpRef<TXpDocument> other = TXpDocument::Create();
+    EXPECT_EQ(DomCode([&] { tree.q->Attributes()->Add(other->CreateAttribute(u"c")); }), ecWrongDocumentErr);
+    EXPECT_EQ(DomCode([&] { tree.q->ChildNodes()->Add(other->CreateTextNode(u"c")); }), ecWrongDocumentErr);
   });
 }
 

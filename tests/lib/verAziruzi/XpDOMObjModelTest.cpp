@@ -10,6 +10,7 @@
 #include "lib/verAziruzi/XpDOMObjModel.h"
 #include "tests/support/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlOracle.h"
 
 namespace {
 
@@ -267,6 +268,55 @@ TEST_F(ObjModelTest, ASaveThatCannotWriteTheWholeTextFailsAndKeepsTheOldFile) {
   EXPECT_EQ(stream.Size(), 0);
 }
 
+// A text XML 1.0 cannot carry is refused on save, whether the writer would put
+// it as a reference or, asked to replace no characters, as itself: what is
+// saved must load again. xmllint reads back what is saved.
+TEST_F(ObjModelTest, ASaveRefusesCharactersXmlCannotCarry) {
+  const std::string out = Write("kept.xml", "<old/>");
+  const WideString target(out.begin(), out.end());
+  struct Case {
+    const char* what;
+    std::function<void(TXpElement*)> put;
+    const char* character;
+  };
+  const Case cases[] = {
+      {"U+0001 in a text", [](TXpElement* e) { e->CreateChildText(u"a\u0001b"); }, "U+0001"},
+      {"U+FFFE in a text", [](TXpElement* e) { e->CreateChildText(u"a\uFFFEb"); }, "U+FFFE"},
+      {"U+FFFF in an attribute", [](TXpElement* e) { e->SetAttribute(u"v", u"\uFFFF"); }, "U+FFFF"},
+      {"U+001F in a comment", [](TXpElement* e) { e->AppendChild(e->OwnerDocument()->CreateComment(u"\u001F")); },
+       "U+001F"},
+      {"U+0000 in a CDATA section", [](TXpElement* e) { e->CreateChildCDataSection(WideString(1, u'\0')); },
+       "U+0000"},
+      {"U+0008 in a processing instruction",
+       [](TXpElement* e) { e->AppendChild(e->OwnerDocument()->CreateProcessingInstruction(u"p", u"\u0008")); },
+       "U+0008"},
+  };
+  for (const Case& test : cases) {
+    for (bool noReplacement : {false, true}) {
+      ASSERT_TRUE(Load("<r/>"));
+      doc->SetNoCharReplacement(noReplacement);
+      test.put(doc->DocumentElement());
+      EXPECT_FALSE(model.SaveToFile(target)) << test.what;
+      EXPECT_NE(Errors().find(std::string("holds the character ") + test.character + ", which XML 1.0 cannot carry"),
+                std::string::npos)
+          << test.what << ": " << Errors();
+      EXPECT_EQ(Read(out), "<old/>") << test.what;
+    }
+  }
+  // What a parser takes stays writable: tab, line ends, U+FFFD, characters
+  // beyond the BMP, and a reference's spelling inside a comment or CDATA.
+  ASSERT_TRUE(Load("<r/>"));
+  doc->SetNoCharReplacement(false);
+  TXpElement* root = doc->DocumentElement();
+  root->CreateChildText(u"\t\n\r\uFFFD\U0001F41F");
+  root->SetAttribute(u"v", u"\uD7FF\uE000");
+  root->AppendChild(doc->CreateComment(u"&#1;"));
+  root->CreateChildCDataSection(u"&#xFFFE;");
+  ASSERT_TRUE(model.SaveToFile(target)) << Errors();
+  const TXmlOracleResult check = TXmlOracle::Run({"--noout"}, out);
+  EXPECT_EQ(check.exitCode, 0) << check.errors;
+}
+
 TEST_F(ObjModelTest, OnlyALeadingFtpSchemeUploadsAndNeverWithNetworkOff) {
   ASSERT_TRUE(Load("<z/>"));
   EXPECT_FALSE(model.SaveToFile(u"FTP://127.0.0.1:9/x.xml"));
@@ -322,6 +372,83 @@ TEST_F(ObjModelTest, AResolveHandlerSetAfterCreationRedirectsEntities) {
   const std::string path = Write("e.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"wrong.ent\">]><r>&e;</r>");
   ASSERT_TRUE(model.LoadDataSource(WideString(path.begin(), path.end()))) << Errors();
   EXPECT_EQ(U8(model.DocumentElement()->Text()), "redirected");
+}
+
+// A relative system identifier is read against the resource that declares the
+// entity, as xmllint reads it: a DTD in a subfolder names files beside itself,
+// and so does a parameter entity two folders down.
+TEST_F(ObjModelTest, EntitiesResolveAgainstTheResourceThatDeclaresThem) {
+  std::filesystem::create_directories(folder.Path("dtd/more"));
+  Write("t.txt", "beside the document");
+  Write("dtd/t.txt", "beside the DTD");
+  Write("more/h.txt", "wrong folder");
+  Write("dtd/more/h.txt", "beside the parameter entity");
+  Write("local.txt", "named by the document");
+  Write("dtd/d.dtd",
+        "<!ELEMENT r ANY><!ELEMENT s ANY><!ENTITY g SYSTEM \"t.txt\"><!ENTITY % p SYSTEM \"more/p.ent\">%p;");
+  Write("dtd/more/p.ent", "<!ENTITY h SYSTEM \"h.txt\">");
+  const std::string path = Write("doc.xml",
+                                 "<!DOCTYPE r SYSTEM \"dtd/d.dtd\" [<!ENTITY l SYSTEM \"local.txt\">]>"
+                                 "<r><s>&g;</s><s>&h;</s><s>&l;</s></r>");
+  ASSERT_TRUE(model.LoadDataSource(XpUtf8ToWide(path))) << Errors();
+  const std::string ours = U8(model.DocumentElement()->SelectString(u"concat(s[1], '|', s[2], '|', s[3])"));
+  EXPECT_EQ(ours, "beside the DTD|beside the parameter entity|named by the document");
+  const TXmlOracleResult oracle = TXmlOracle::Run({"--loaddtd", "--noent", "--xpath", "concat(/r/s[1], '|', /r/s[2], '|', /r/s[3])"}, path);
+  EXPECT_EQ(oracle.output, ours + "\n") << oracle.errors;
+}
+
+// The setting for files of unknown origin: external DTDs and entities only from
+// the document's folder and below, links followed; off, as by default, any
+// local file is read.
+TEST_F(ObjModelTest, EntitiesFromTheDocumentFolderOnlyRefusesEverythingElse) {
+  TTempFolder outside("objmodel-outside");
+  const std::string secret = outside.Path("secret.txt");
+  std::ofstream(secret) << "secret";
+  std::filesystem::create_directories(folder.Path("doc/sub"));
+  Write("doc/sub/ok.txt", "below");
+  Write("doc/sub/d.dtd", "<!ENTITY below SYSTEM \"ok.txt\"><!ENTITY up SYSTEM \"../../beside.txt\">");
+  Write("beside.txt", "beside the folder");
+  std::filesystem::create_symlink(secret, folder.Path("doc/link.txt"));
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* refused;  // the file named in the refusal, or nothing for an answer
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a file below", "<!DOCTYPE r [<!ENTITY e SYSTEM \"sub/ok.txt\">]><r>&e;</r>", nullptr, "below"},
+      {"a DTD below naming a file below it", "<!DOCTYPE r SYSTEM \"sub/d.dtd\"><r>&below;</r>", nullptr, "below"},
+      {"an absolute name", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>", "secret.txt", ""},
+      {"a climb out", "<!DOCTYPE r [<!ENTITY e SYSTEM \"../beside.txt\">]><r>&e;</r>", "beside.txt", ""},
+      {"a climb out from a DTD below", "<!DOCTYPE r SYSTEM \"sub/d.dtd\"><r>&up;</r>", "beside.txt", ""},
+      {"a link out", "<!DOCTYPE r [<!ENTITY e SYSTEM \"link.txt\">]><r>&e;</r>", "link.txt", ""},
+      {"an external DTD outside", "<!DOCTYPE r SYSTEM \"../x.dtd\"><r/>", "x.dtd", ""},
+  };
+  Write("x.dtd", "<!ELEMENT r EMPTY>");
+  for (const Case& test : cases) {
+    const std::string path = Write("doc/case.xml", test.document);
+    for (const bool only : {false, true}) {
+      TXpObjModel reader;
+      reader.EntitiesFromDocumentFolderOnly = only;
+      const bool loaded = reader.LoadDataSource(XpUtf8ToWide(path));
+      std::string errors;
+      for (const WideString& line : reader.Errors()) errors += U8(line) + "\n";
+      if (only && test.refused) {
+        EXPECT_FALSE(loaded) << test.what;
+        EXPECT_NE(errors.find("Reading outside the document's folder is off: "), std::string::npos)
+            << test.what << ": " << errors;
+        EXPECT_NE(errors.find(test.refused), std::string::npos) << test.what << ": " << errors;
+      } else {
+        ASSERT_TRUE(loaded) << test.what << ": " << errors;
+        if (*test.text) EXPECT_EQ(U8(reader.DocumentElement()->Text()), test.text) << test.what;
+      }
+    }
+  }
+  // A document read from memory has no folder: nothing external is read.
+  TXpObjModel memory;
+  memory.EntitiesFromDocumentFolderOnly = true;
+  const std::string text = "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>";
+  EXPECT_FALSE(memory.LoadMemory(text.data(), static_cast<int>(text.size())));
 }
 
 }  // namespace

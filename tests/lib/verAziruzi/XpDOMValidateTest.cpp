@@ -122,6 +122,14 @@ const Case kCases[] = {
     {"value outside the enumeration", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v (p|q) #IMPLIED>]><r v=\"r\"/>",
      "12:v", "Attribute not defined in enumeration"},
     {"value in the enumeration", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v (p|q) #IMPLIED>]><r v=\"q\"/>", "", ""},
+    {"enumerated fixed attribute changed",
+     "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v (p|q) #FIXED \"p\">]><r v=\"q\"/>", "11:v",
+     "Cannot change fixed attribute"},
+    {"enumerated fixed attribute kept", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v (p|q) #FIXED \"p\">]><r v=\"p\"/>",
+     "", ""},
+    {"empty fixed attribute changed", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v CDATA #FIXED \"\">]><r v=\"x\"/>",
+     "11:v", "Cannot change fixed attribute"},
+    {"empty fixed attribute defaulted", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v CDATA #FIXED \"\">]><r/>", "", ""},
     {"required attribute missing", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v CDATA #REQUIRED>]><r/>", "13:r",
      "Required attribute missing"},
     {"undeclared attribute", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v CDATA #IMPLIED>]><r w=\"1\"/>", "15:w",
@@ -140,6 +148,31 @@ TEST_F(ValidateTest, ReportsEachFindingWithItsCodeAndNode) {
     EXPECT_EQ(model.ValidateDocument(), std::string(c.findings).empty());
     EXPECT_EQ(findings, c.findings);
   }
+}
+
+// xmllint --valid takes the same documents for valid and invalid.
+TEST(ValidateOracle, AttributeCasesAgreeWithAnIndependentValidator) {
+  TTempFolder folder("validate-attributes");
+  int index = 0;
+  for (const Case& test : kCases) {
+    if (std::string(test.document).find("ATTLIST") == std::string::npos) continue;
+    const std::string path = folder.Path("case" + std::to_string(index++) + ".xml");
+    std::ofstream(path) << test.document;
+    const TXmlOracleResult oracle = TXmlOracle::Run({"--valid", "--noout"}, path);
+    EXPECT_EQ(oracle.Ok(), std::string(test.findings).empty()) << test.what << ": " << oracle.errors;
+  }
+}
+
+// A default is added to the tree as the declaration gives it, the empty one
+// too, as an attribute not specified.
+TEST_F(ValidateTest, EmptyDefaultsAreAddedToTheTree) {
+  Load("<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r v CDATA #FIXED \"\" w CDATA \"\" x CDATA #IMPLIED>]><r/>");
+  ASSERT_NE(Root()->GetAttributeNode(u"v"), nullptr);
+  EXPECT_EQ(U8(Root()->GetAttributeNode(u"v")->Value()), "");
+  EXPECT_FALSE(Root()->GetAttributeNode(u"v")->Specified());
+  ASSERT_NE(Root()->GetAttributeNode(u"w"), nullptr);
+  EXPECT_EQ(Root()->GetAttributeNode(u"x"), nullptr);
+  EXPECT_TRUE(Root()->SelectBoolean(u"@v"));
 }
 
 TEST_F(ValidateTest, AHandlerThatStopsHaltsAtTheFirstFinding) {

@@ -46,6 +46,52 @@ TEST(XpParserLimits, BillionLaughsAreBounded) {
   EXPECT_THAT(ParseError(laughs), HasSubstr("Error: Entity expansion limit exceeded at: l"));
 }
 
+// Expansions to the bound of a big file (16 M): each reference and each element
+// an entity's text starts weighs more than its few characters, so the bound
+// comes after as many references as the parser follows in a fraction of a
+// second, whatever the shape: text, an attribute value, elements, or blanks in
+// element content, which add no text at all.
+TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
+  const std::string padding = "<!--" + std::string(2000000, 'p') + "-->";
+  auto chain = [](const std::string& leaf) {
+    std::string declarations = "<!ENTITY l0 \"" + leaf + "\">";
+    for (int i = 1; i <= 9; ++i)
+      declarations += "<!ENTITY l" + Num(i) + " \"" + Repeat("&l" + Num(i - 1) + ";", 10) + "\">";
+    return declarations;
+  };
+  struct Shape {
+    const char* what;
+    std::string document;
+  };
+  const Shape shapes[] = {
+      {"text", "<!DOCTYPE a [" + chain("lol") + "]>" + padding + "<a>&l9;</a>"},
+      {"an attribute", "<!DOCTYPE a [" + chain("lol") + "]>" + padding + "<a v=\"&l9;\"/>"},
+      {"elements", "<!DOCTYPE a [<!ELEMENT a ANY><!ELEMENT e EMPTY>" + chain("<e/>") + "]>" + padding + "<a>&l9;</a>"},
+      {"blanks in element content",
+       "<!DOCTYPE a [<!ELEMENT a (e*)><!ELEMENT e EMPTY>" + chain("  ") + "]>" + padding + "<a>&l9;</a>"},
+  };
+  for (const Shape& shape : shapes) {
+    TXpParser parser;
+    std::size_t characters = 0;
+    std::size_t elements = 0;
+    parser.OnCharData = [&](TXpComponent*, const WideString& text) { characters += text.size(); };
+    parser.OnAttribute = [&](TXpComponent*, const WideString&, const WideString& value, bool) {
+      characters += value.size();
+    };
+    parser.OnStartElement = [&](TXpComponent*, const WideString&) { ++elements; };
+    RunOnSmallStack([&] {
+      EXPECT_FALSE(parser.ParseMemory(shape.document.data(), static_cast<int>(shape.document.size()))) << shape.what;
+    });
+    ASSERT_EQ(parser.ErrorCount(), 1) << shape.what;
+    EXPECT_THAT(U8(parser.GetErrorMsg(0)), HasSubstr("Error: Entity expansion limit exceeded at: l")) << shape.what;
+    // What came out before the refusal: far less than the bound in characters,
+    // since every reference that made them counted too.
+    const std::size_t referencesAtMost = kXpMaxEntityExpansion / kXpReferenceCharge;
+    EXPECT_LE(characters, referencesAtMost * 4) << shape.what;
+    EXPECT_LE(elements, static_cast<std::size_t>(kXpMaxEntityExpansion / kXpNodeCharge) + 1) << shape.what;
+  }
+}
+
 TEST(XpParserLimits, QuadraticBlowUpIsBounded) {
   std::string quadratic = "<!DOCTYPE a [<!ENTITY big '" + std::string(100000, 'x') + "'>]><a>" +
                           Repeat("&big;", 200) + "</a>";

@@ -380,6 +380,15 @@ TEST_F(XPathTest, ExpressionsAnswerTheirTexts) {
       {u"1 - 2 - 3", "-4", xpetNumber},
       {u"2 * 3 + 1", "7", xpetNumber},
       {u"- 0", "0", xpetNumber},
+      // '-' UnaryExpr: each sign negates again.
+      {u"--1", "1", xpetNumber},
+      {u"1 - -1", "2", xpetNumber},
+      {u"- - -2", "-2", xpetNumber},
+      {u"-(-(ele))", "400", xpetNumber},
+      // Whole numbers beyond 32 bits.
+      {u"floor(3000000000.5)", "3000000000", xpetNumber},
+      {u"ceiling(-3000000000.5)", "-3000000000", xpetNumber},
+      {u"floor(-0.5)", "-1", xpetNumber},
       {u"1 +", "1", xpetNumber},
       {u"'abc' < 1", "true", xpetBoolean},
       {u"ele = 400", "true", xpetBoolean},
@@ -535,8 +544,9 @@ TEST_F(XPathTest, ErrorsOfCallsAndFunctions) {
       EXPECT_EQ(U8(error.Message()), message);
     }
   }
-  EXPECT_THROW(point->Select(u"ceiling(-3000000000)", nullptr), EConvertError);
-  EXPECT_THROW(point->Select(u"floor(3000000000)", nullptr), EConvertError);
+  // Whole numbers to 64 bits; beyond, the conversion error.
+  EXPECT_THROW(point->Select(u"ceiling(9223372036854775808)", nullptr), EConvertError);
+  EXPECT_THROW(point->Select(u"floor(-9223372036854777856)", nullptr), EConvertError);
   EXPECT_THROW(point->Select(u"round(9223372036854775808)", nullptr), EConvertError);
   const std::string uri = U8(point->SelectString(u"unparsed-entity-uri('pic')"));
   ASSERT_GE(uri.size(), 10u) << uri;
@@ -715,8 +725,11 @@ TEST_F(XPathTest, HostileExpressionsEndWithinBounds) {
     } catch (const EXpException&) {
     } catch (const EConvertError&) {
     }
-    point->SelectString(expr);
-    point->SelectNodes(expr);
+    try {
+      point->SelectString(expr);
+      point->SelectNodes(expr);
+    } catch (const TXpXPathLimitExceeded&) {
+    }
   }
   // A bound against loops, not a speed measure.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
@@ -834,6 +847,71 @@ TEST_F(XPathTest, AQueryPastTheBudgetIsRefusedByEverySelect) {
   EXPECT_EQ(point->SelectInteger(u"count("), 0);
 }
 
+// The nesting bound, like the work budget, is no answer: a count, a text or a
+// truth value read from a query cut short would pass for one.
+TEST_F(XPathTest, EveryBoundOfTheEvaluatorReachesEverySelect) {
+  TXpNode* point = Point(0);
+  WideString concats = u"'x'";
+  for (int i = 0; i < 31; ++i) concats = u"concat(" + concats + u", 'x')";
+  WideString walks = u"//*";
+  for (int i = 0; i < 14; ++i) walks += u"/ancestor::*//*";
+  doc->XPathParser().SetWorkBudget(100000);
+  const WideString bounds[] = {
+      WideString(32, u'(') + u"1" + WideString(32, u')'),  // caught before the evaluation
+      u"string-length(" + concats + u")",                     // caught while evaluating
+      u"count(" + walks + u")",                               // past the budget
+  };
+  std::unique_ptr<TXpNodeList> context = doc->SelectNodes(u"//trkpt");
+  for (const WideString& expr : bounds) {
+    SCOPED_TRACE(U8(expr.substr(0, 40)));
+    EXPECT_THROW(point->Select(expr, nullptr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectNodes(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectSingleNode(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectBoolean(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectBooleanContext(expr, context.get()), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectInteger(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectNumber(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectNumberContext(expr, context.get()), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectString(expr), TXpXPathLimitExceeded);
+    EXPECT_THROW(point->SelectStringContext(expr, context.get()), TXpXPathLimitExceeded);
+  }
+  EXPECT_THROW(point->SelectInteger(bounds[0]), TXpXPathTooDeep);
+  EXPECT_THROW(point->SelectInteger(bounds[1]), TXpXPathTooDeep);
+  EXPECT_THROW(point->SelectInteger(bounds[2]), TXpXPathWorkExceeded);
+  // One level less is answered; so is a long run of signs, which is no nesting.
+  EXPECT_EQ(point->SelectInteger(WideString(31, u'(') + u"1" + WideString(31, u')')), 1);
+  EXPECT_EQ(U8(point->SelectString(WideString(10001, u'-') + u"ele")), "-400");
+}
+
+// A document whose root holds two long texts, a and b, b nearly a prefix of a
+// many times over: a search that backs up at every near match costs the
+// product of the lengths.
+std::string TwoLongTexts(std::size_t aLength, std::size_t bLength) {
+  return "<r><a>" + std::string(aLength, 'a') + "</a><b>" + std::string(bLength - 1, 'a') + "b</b><c>" +
+         std::string(bLength, 'a') + "</c></r>";
+}
+
+// The string functions answer long texts in time linear in their lengths,
+// within the budget; the budget counts the characters built.
+TEST(XPathWork, StringFunctionsOnLongTextsAreAnswered) {
+  const std::string text = TwoLongTexts(100000, 50000);
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(text.data(), static_cast<int>(text.size())));
+  TXpElement* root = model.Document()->DocumentElement();
+  EXPECT_FALSE(root->SelectBoolean(u"contains(/r/a, /r/b)"));
+  EXPECT_TRUE(root->SelectBoolean(u"contains(/r/a, /r/c)"));
+  EXPECT_TRUE(root->SelectBoolean(u"contains(concat(/r/a, /r/b), /r/b)"));
+  EXPECT_EQ(root->SelectInteger(u"string-length(substring-before(/r/a, /r/b))"), 0);
+  EXPECT_EQ(root->SelectInteger(u"string-length(substring-after(concat(/r/a, /r/b, 'tail'), /r/b))"), 4);
+  EXPECT_EQ(root->SelectInteger(u"string-length(substring-before(concat(/r/a, /r/b), /r/b))"), 100000);
+  EXPECT_FALSE(root->SelectBoolean(u"/r/a = /r/b"));
+  // translate() with a long list of characters to replace.
+  EXPECT_EQ(root->SelectInteger(u"string-length(translate(/r/a, concat('b', /r/b), 'b'))"), 0);
+  EXPECT_EQ(U8(root->SelectString(u"substring(translate(/r/b, concat('cdefghijklmnopqrstuvwxyz', /r/b), "
+                                  u"'CDEFGHIJKLMNOPQRSTUVWXYZA'), 49999)")),
+            "A");
+}
+
 // A document of many track points, each with its elevation and depth.
 std::string ManyPoints(int count) {
   std::string text = "<gpx xmlns:h=\"urn:h\"><trk><trkseg>";
@@ -841,6 +919,28 @@ std::string ManyPoints(int count) {
     text += "<trkpt lat=\"47\" lon=\"8\"><ele>" + std::to_string(i % 100) +
             "</ele><extensions><h:depth>" + std::to_string(i % 7) + "</h:depth></extensions></trkpt>";
   return text + "</trkseg></trk></gpx>";
+}
+
+TEST(XPathWork, TextGrownBeyondTheBudgetIsRefused) {
+  const std::string text = ManyPoints(20000);
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(text.data(), static_cast<int>(text.size())));
+  TXpElement* root = model.Document()->DocumentElement();
+  // A tenth of the default budget: the refusals come as soon, relative to it.
+  model.Document()->XPathParser().SetWorkBudget(10'000'000);
+  // The string value of the whole document for every point.
+  EXPECT_THROW(root->SelectInteger(u"count(//trkpt[string-length(string(/)) > 0])"), TXpXPathWorkExceeded);
+  EXPECT_THROW(root->SelectBoolean(u"//trkpt[contains(string(/), 'x')]"), TXpXPathWorkExceeded);
+  // A text joined from many copies of it.
+  WideString copies = u"concat(/";
+  for (int i = 0; i < 3000; ++i) copies += u", /";
+  EXPECT_THROW(root->SelectInteger(u"string-length(" + copies + u"))"), TXpXPathWorkExceeded);
+  // The string values of a list of repeated nodes, joined for a comparison.
+  EXPECT_THROW(root->SelectBoolean(u"//trkpt/ancestor::*/.. = 'x'"), TXpXPathWorkExceeded);
+  // Once is fine.
+  EXPECT_GT(root->SelectInteger(u"string-length(string(/))"), 20000);
+  EXPECT_EQ(root->SelectInteger(u"count(//trkpt[string-length(string(.)) > 1])"), 20000);
+  EXPECT_EQ(U8(root->SelectString(u"sum(//h:depth)")), "59997");
 }
 
 TEST(XPathWork, QueriesThatWalkALargeDocumentAFewTimesAreAnswered) {
@@ -1020,6 +1120,14 @@ TEST(XPathOracle, AnswersAsAnIndependentEngineDoes) {
       "-7 mod 3",
       "floor(-1.5)",
       "ceiling(1.2)",
+      "floor(5000000000.7)",
+      "ceiling(-5000000000.7)",
+      "ceiling(4294967296.2) = 4294967297",
+      "floor(-4294967296.2) = -4294967297",
+      "--1",
+      "1 - -1",
+      "- - -2 * 3",
+      "--//trkpt[1]/ele",
       "count(//trkseg/trkpt[position() mod 2 = 1])",
       "(//trkpt)[last()]/@id",
       "(//trkpt)[2]/@id",
