@@ -40,9 +40,12 @@ inline bool WithinReach(double px, double py, double x, double yLow, double yHig
   return gx * gx + gy * gy <= reachSquared;
 }
 
+// A square down among the subnormals is rounded by more than any relative
+// margin (a snap radius of 1e-159 has one), so below a normal bound every
+// square sum passes: that only adds samples, which their distances sort out.
 inline double ReachSquared(double radius) {
   const double reach = radius * (1 + 1e-9);
-  return reach * reach;
+  return std::max(reach * reach, 0x1p-1000);
 }
 
 }  // namespace
