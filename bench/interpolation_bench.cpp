@@ -157,6 +157,40 @@ const char* KernelName(TShepardGridInterp::TKernels kernels) {
   return "?";
 }
 
+// An odd input: the samples and a stray one on the equator (as from a receiver
+// without a fix), a column whose rows lie a quarter of a degree apart from 80°
+// south to 80° north, and a cut-off a ten-thousandth of the map's, so that a run
+// of rows spans hundreds of millions of the index's cells; one thread, the fast
+// path beside the reference. A fast path must not cost more than the reference
+// on any input.
+bool CompareOnRowsFarApart(const TPointList& lakePoints, const TValueList& lakeValues, const TViewProjection& view,
+                           double maxR, double minR) {
+  const double x = view.XToLo(kWidth / 2);
+  auto points = std::make_shared<TPointList>(lakePoints);
+  auto values = std::make_shared<TValueList>(lakeValues);
+  points->push_back({static_cast<float>(x), 0.0f});
+  values->push_back(500);
+  std::vector<double> ys(kHeight);
+  for (int y = 0; y < kHeight; ++y) ys[y] = 80 - 160.0 * y / (kHeight - 1);
+  std::vector<double> fast(kHeight), slow(kHeight);
+  const auto begin = TClock::now();
+  {
+    const TShepardGridInterp grid(points, values, kPower, maxR * 1e-4, minR * 1e-4);
+    grid.InterpColumn(x, ys.data(), nullptr, kHeight, fast.data());
+  }
+  const double fastSeconds = Seconds(begin);
+  const TShepardInterp reference(points, values, kPower, maxR * 1e-4, minR * 1e-4);
+  const auto referenceBegin = TClock::now();
+  reference.InterpColumn(x, ys.data(), nullptr, kHeight, slow.data());
+  const double referenceSeconds = Seconds(referenceBegin);
+  bool identical = true;
+  for (int y = 0; y < kHeight; ++y) identical = identical && SameBits(fast[y], slow[y]);
+  std::cout << "odd input, a stray sample, one column of rows a quarter degree apart, cut-off of a ten-thousandth, 1 thread: fast "
+            << Fixed(fastSeconds, 3) << " s, index included; reference " << Fixed(referenceSeconds, 3)
+            << " s; identical=" << (identical ? "yes" : "no") << "\n";
+  return identical;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,5 +371,6 @@ int main(int argc, char** argv) {
   std::cout << "compared " << compared << " pixels bit for bit\n";
   std::cout << "interpolation: fast x" << Fixed(referenceSeconds / fastSeconds, 1)
             << " identical=" << (identical ? "yes" : "no") << "\n";
-  return identical ? 0 : 1;
+  const bool oddIdentical = CompareOnRowsFarApart(*points, *values, view, maxR, minR);
+  return identical && oddIdentical ? 0 : 1;
 }

@@ -40,9 +40,12 @@ inline bool WithinReach(double px, double py, double x, double yLow, double yHig
   return gx * gx + gy * gy <= reachSquared;
 }
 
+// A square down among the subnormals is rounded by more than any relative
+// margin (a snap radius of 1e-159 has one), so below a normal bound every
+// square sum passes: that only adds samples, which their distances sort out.
 inline double ReachSquared(double radius) {
   const double reach = radius * (1 + 1e-9);
-  return reach * reach;
+  return std::max(reach * reach, 0x1p-1000);
 }
 
 }  // namespace
@@ -142,16 +145,35 @@ void TShepardGridIndex::Gather(const TShepardInterp& reference, double x, double
   const std::int64_t rowLow = std::max<std::int64_t>(CellOfLow(yLow - radius) - cellY0, 0);
   const std::int64_t rowHigh = std::min<std::int64_t>(CellOfHigh(yHigh + radius) - cellY0, rows - 1);
 
-  // The occupied cells of the range.
+  // The occupied cells of the range: by a search in each row of cells, or, where
+  // the rows are many and their occupied cells few (a run's rows far apart for
+  // the radius, say), by one walk over those cells, so that the search never
+  // costs more than a step over each occupied cell of the range.
   s.spans.clear();
   std::size_t most = 0;
-  for (std::int64_t row = rowLow; row <= rowHigh && columnLow <= columnHigh; ++row) {
-    const std::uint64_t keyLow = static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(columnLow);
-    const std::uint64_t keyHigh = static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(columnHigh);
-    for (auto cell = std::lower_bound(keys.begin(), keys.end(), keyLow); cell != keys.end() && *cell <= keyHigh; ++cell) {
-      const auto k = static_cast<std::uint32_t>(cell - keys.begin());
-      s.spans.push_back({start[k], start[k + 1], k});
-      most += start[k + 1] - start[k];
+  const auto addCell = [&](std::vector<std::uint64_t>::const_iterator cell) {
+    const auto k = static_cast<std::uint32_t>(cell - keys.begin());
+    s.spans.push_back({start[k], start[k + 1], k});
+    most += start[k + 1] - start[k];
+  };
+  const auto keyOf = [](std::int64_t row, std::int64_t column) {
+    return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
+  };
+  if (columnLow <= columnHigh && rowLow <= rowHigh) {
+    const auto first = std::lower_bound(keys.begin(), keys.end(), keyOf(rowLow, columnLow));
+    const auto last = std::upper_bound(first, keys.end(), keyOf(rowHigh, columnHigh));
+    // A search costs about as much as stepping over this many cells.
+    constexpr std::int64_t kCellsPerSearch = 16;
+    if (last - first <= (rowHigh - rowLow + 1) * kCellsPerSearch) {
+      for (auto cell = first; cell != last; ++cell) {
+        const auto column = static_cast<std::int64_t>(*cell & 0xFFFFFFFFu);
+        if (column >= columnLow && column <= columnHigh) addCell(cell);
+      }
+    } else {
+      for (std::int64_t row = rowLow; row <= rowHigh; ++row)
+        for (auto cell = std::lower_bound(first, last, keyOf(row, columnLow));
+             cell != last && *cell <= keyOf(row, columnHigh); ++cell)
+          addCell(cell);
     }
   }
   if (s.spans.empty()) return;

@@ -315,7 +315,9 @@ struct TAvx512Kernel {
 
   // Every pixel with the snap and the failure checks: a lane stops at its first
   // sample within the cut-off radius that is closer than the snap radius, as the
-  // reference returns. False when a pixel met a failing weight.
+  // reference returns. False when a pixel met a weight the reference raises on:
+  // d^E infinite, or 1/d^E infinite, which is d^E underflowing to 0 and a
+  // subnormal d^E whose reciprocal lies beyond the double range.
   __attribute__((target("avx512f,avx512dq"))) static bool Lanes(double x, const double* laneY, int lanes,
                                                        const TShepardSampleList& list, const TShepardRunParams& p, TLaneSums* result) {
     const __m512d y = _mm512_loadu_pd(laneY);
@@ -336,10 +338,10 @@ struct TAvx512Kernel {
         if (!active) break;
       }
       const __m512d raised = Raise8<E>(d);
-      if (_mm512_mask_cmp_pd_mask(within, raised, infinity, _CMP_EQ_OQ) |
-          _mm512_mask_cmp_pd_mask(within, raised, zero, _CMP_EQ_OQ))
-        return false;
       const __m512d w = _mm512_div_pd(one, raised);
+      if (_mm512_mask_cmp_pd_mask(within, raised, infinity, _CMP_EQ_OQ) |
+          _mm512_mask_cmp_pd_mask(within, w, infinity, _CMP_EQ_OQ))
+        return false;
       weightSum = _mm512_mask_add_pd(weightSum, within, weightSum, w);
       weightedSum = _mm512_mask_add_pd(weightedSum, within, weightedSum, _mm512_mul_pd(w, value));
     }
@@ -424,10 +426,10 @@ struct TAvx2Kernel {
         if (!_mm256_movemask_pd(active)) break;
       }
       const __m256d raised = Raise4<E>(d);
-      const __m256d fails =
-          _mm256_or_pd(_mm256_cmp_pd(raised, infinity, _CMP_EQ_OQ), _mm256_cmp_pd(raised, zero, _CMP_EQ_OQ));
-      if (_mm256_movemask_pd(_mm256_and_pd(within, fails))) return false;
       const __m256d w = _mm256_div_pd(one, raised);
+      const __m256d fails =
+          _mm256_or_pd(_mm256_cmp_pd(raised, infinity, _CMP_EQ_OQ), _mm256_cmp_pd(w, infinity, _CMP_EQ_OQ));
+      if (_mm256_movemask_pd(_mm256_and_pd(within, fails))) return false;
       weightSum = _mm256_add_pd(weightSum, _mm256_and_pd(within, w));
       weightedSum = _mm256_add_pd(weightedSum, _mm256_and_pd(within, _mm256_mul_pd(w, value)));
     }

@@ -95,14 +95,9 @@ double SubnormalDistance(double a, double b) {
   return static_cast<double>(root) * 0x1p-1074;
 }
 
-}  // namespace
-
-// Where the processor fuses multiply-adds, std::fma is one instruction rather
-// than a call into the maths library.
-#if defined(__x86_64__)
-__attribute__((target_clones("fma", "default")))
-#endif
-double TShepardInterp::Distance(double x1, double y1, double x2, double y2) {
+// The whole route, inlined into each of the two entry points below so that the
+// fused one forms its std::fma by the instruction.
+[[gnu::always_inline]] inline double DistanceBody(double x1, double y1, double x2, double y2) {
   double a = std::fabs(x1 - x2);
   double b = std::fabs(y1 - y2);
   if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
@@ -125,6 +120,40 @@ double TShepardInterp::Distance(double x1, double y1, double x2, double y2) {
   double r = ShepardDistance::Candidate(a, b, hard);
   if (hard) r = RoundExactly(a, b, r);
   return r * scale;
+}
+
+// Asked once, at start-up. A call before that (from another unit's static
+// initialisation) takes the maths library's route, which gives the same bits.
+// No ifunc (target_clones) here: its resolver runs while the program is being
+// relocated, before a sanitizer's runtime is up, which ThreadSanitizer does not
+// survive.
+#if defined(__x86_64__)
+const bool kProcessorFusesMultiplyAdds = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
+#else
+const bool kProcessorFusesMultiplyAdds = false;
+#endif
+
+}  // namespace
+
+double ShepardDistance::WithLibraryFma(double x1, double y1, double x2, double y2) {
+  return DistanceBody(x1, y1, x2, y2);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("fma")))
+#endif
+double ShepardDistance::WithProcessorFma(double x1, double y1, double x2, double y2) {
+  return DistanceBody(x1, y1, x2, y2);
+}
+
+bool ShepardDistance::ProcessorFusesMultiplyAdds() { return kProcessorFusesMultiplyAdds; }
+
+double TShepardInterp::Distance(double x1, double y1, double x2, double y2) {
+  return kProcessorFusesMultiplyAdds ? ShepardDistance::WithProcessorFma(x1, y1, x2, y2)
+                                     : ShepardDistance::WithLibraryFma(x1, y1, x2, y2);
 }
 
 double TShepardInterp::Weight(double d, double power) {

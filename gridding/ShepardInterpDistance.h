@@ -57,4 +57,11 @@ inline double Candidate(double a, double b, bool& hard) {
   return r;
 }
 
+// TShepardInterp::Distance by each of its two routes, which give the same bits:
+// with the processor's fused multiply-add, which it takes where the processor
+// has one (call it only there), and with the maths library's std::fma.
+double WithProcessorFma(double x1, double y1, double x2, double y2);
+double WithLibraryFma(double x1, double y1, double x2, double y2);
+bool ProcessorFusesMultiplyAdds();
+
 }  // namespace ShepardDistance

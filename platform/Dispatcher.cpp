@@ -40,7 +40,13 @@ void THeadlessDispatcher::PostAndWait(const std::function<void()>& call) {
   });
   std::unique_lock<std::mutex> lock(handshake->mutex);
   handshake->ran.wait(lock, [&] { return handshake->done; });
-  if (handshake->error) std::rethrow_exception(handshake->error);
+  // Taken out under the lock, so that from here on only this thread owns the
+  // exception: the runtime counts its owners with atomics ThreadSanitizer does not
+  // see, and a last release by the window thread would show as a race with this
+  // thread's reads.
+  const std::exception_ptr error = std::move(handshake->error);
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 bool THeadlessDispatcher::PopCall(std::function<void()>& call) {

@@ -64,7 +64,7 @@ struct TSampleSet {
 };
 
 // What one column gives: the rows written (unwanted rows keep the sentinel), and
-// the class of the error that stopped it, if any.
+// the class and message of the error that stopped it, if any.
 struct TColumnResult {
   std::vector<double> out;
   std::string error;
@@ -79,7 +79,7 @@ TColumnResult RunColumn(const TDepthInterpolator& interpolator, const TColumn& c
   try {
     interpolator.InterpColumn(column.x, column.ys.data(), wanted, static_cast<int>(column.ys.size()), r.out.data());
   } catch (const EMathError& e) {
-    r.error = typeid(e).name();
+    r.error = std::string(typeid(e).name()) + ": " + e.what();
   }
   return r;
 }
@@ -367,6 +367,156 @@ TEST(ShepardGridInterp, FailingWeightsRaiseWhereTheReferenceRaises) {
     const TShepardInterp reference(samples.points, samples.values, c.p, c.maxR, c.minR);
     ASSERT_EQ(!RunColumn(reference, column, true).error.empty(), c.raises) << c.name;
     ExpectSameAsReference(samples, c.p, c.maxR, c.minR, {column}, c.name);
+  }
+}
+
+// A column of the given rows, all wanted but every seventh.
+TColumn RowsAt(double x, std::vector<double> ys) {
+  TColumn column{x, std::move(ys), {}};
+  for (std::size_t r = 0; r < column.ys.size(); ++r) column.wanted[r] = r % 7 != 3;
+  return column;
+}
+
+// 100 rows from y = 0.5 down in steps of 1/64, so two runs of a column: row 16 is
+// y = 0.25, row 32 is y = 0, row 80 is y = -0.75.
+TColumn StepColumn(double x) {
+  std::vector<double> ys;
+  for (int r = 0; r < 100; ++r) ys.push_back(0.5 - r / 64.0);
+  return RowsAt(x, std::move(ys));
+}
+
+// The reference's repeated squaring forms d^E of a power of two exactly until
+// it leaves the doubles, so these distances meet the limits of the weight
+// exactly: d^E subnormal with a reciprocal beyond the double range, d^E
+// rounding to 0, and the largest weights that are still finite.
+double ReciprocalOverflows(int e) { return std::ldexp(1.0, -((1025 + e - 1) / e)); }
+double RaisedUnderflows(int e) { return std::ldexp(1.0, -((1076 + e - 1) / e)); }
+double LargestFiniteWeight(int e) { return std::ldexp(1.0, -(1023 / e)); }
+
+// Distances at the edges of the weight's range, snap radii near 0, depths of 0
+// and of both signs, samples on pixel centres and on the borders of the grid's
+// cells: every kernel set gives the reference's bits and errors, for every
+// power up to the slider's highest.
+TEST(ShepardGridInterp, AdversarialCasesEqualTheReferenceForPowersOneToFourteen) {
+  struct TCase {
+    std::string name;
+    std::vector<std::array<double, 3>> samples;  // x, y, depth; each a float
+    double maxR, minR;
+    std::vector<TColumn> columns;
+  };
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  const float biggest = std::numeric_limits<float>::max();
+  for (int e = 1; e <= 14; ++e) {
+    const double over = ReciprocalOverflows(e), under = RaisedUnderflows(e), largest = LargestFiniteWeight(e);
+    std::vector<TCase> cases{
+        // The same weight on a sample of depth 0 (infinity times 0 in a lane),
+        // in the middle of a column of two runs, with one more below it.
+        {"reciprocal overflows on depth 0",
+         {{0, 0.25, 0}, {0.01f, 0.3f, 800}, {-0.02f, 0.2f, -300}, {0, -0.75, 1}},
+         0.75, smallest,
+         {StepColumn(over), StepColumn(0)}},
+        // Two failing pixels in one column: the first row's error wins.
+        {"overflow and underflow in one column",
+         {{0, 0, 40}, {0.25, 0.25, -40}},
+         0.75, smallest,
+         {RowsAt(0, {0.5, 0.25, over, under, -0.25}), RowsAt(0, {0.5, under, 0.25, over})}},
+        // The largest finite weights, whose sums overflow, or cancel.
+        {"largest finite weights",
+         {{0, 0, 3}, {0, 0, -3}, {0, 0, 0}, {0, 0.5, 0.5}},
+         0.75, smallest,
+         {RowsAt(0, {largest, -largest, 0.5, 0.25}), RowsAt(largest, {0, 0.5, 0.5 + largest})}},
+        {"a single largest weight",
+         {{0, 0, 0.5f}, {0.5, 0.25, -0.0}},
+         0.75, smallest,
+         {RowsAt(0, {largest, 2 * largest, 0.25}), RowsAt(largest, {0, 0.25})}},
+        // Pixels right on samples: no snap radius, or a negative zero, leaves a
+        // zero distance to weigh; the smallest snap radius snaps, to the lowest index.
+        {"on pixel centres without a snap radius",
+         {{0.5, 0.25, 100}, {0.5, 0.25, -100}, {0.5, -0.75, 0}},
+         0.75, 0, {StepColumn(0.5)}},
+        {"on pixel centres, snap radius -0",
+         {{0.5, 0.25, 100}, {0.5, 0.25, -100}},
+         0.75, -0.0, {StepColumn(0.5)}},
+        {"on pixel centres, the smallest snap radius",
+         {{0.5, 0.4375, -0.0}, {0.5, 0.25, 0}, {0.5, 0.25, 900}, {0.5, -0.125, 250}, {0.5, -0.59375, -250},
+          {0.515625, 0.25, 1e-45f}, {0.5, 0.5, -biggest}, {0.5, 0.484375, biggest}},
+         0.75, smallest, {StepColumn(0.5), StepColumn(0.515625)}},
+        // One subnormal step from a sample: at the smallest snap radius the
+        // sample is weighed, one step wider it snaps.
+        {"a subnormal step away, weighed",
+         {{0, 0.25, 60}, {0.125, 0.25, 20}},
+         0.75, smallest, {StepColumn(smallest)}},
+        {"a subnormal step away, snapped",
+         {{0, 0.25, 60}, {0.125, 0.25, 20}},
+         0.75, 2 * smallest, {StepColumn(smallest)}},
+        // A snap radius whose square is subnormal, where its rounding outweighs
+        // any relative margin: the pixel lies within it, though its rounded
+        // square sum exceeds the radius's rounded square.
+        {"a snap radius of subnormal square",
+         {{0, 0, 5}, {0, 0, 9}, {0.25, 0, 7}},
+         0.75, 0x1.c1e43171a4a11p-529,
+         {RowsAt(0x1.a85542d9912c6p-529, {0x1.2af4c0245409fp-530}), RowsAt(-0x1.a85542d9912c6p-529, {-0x1.2af4c0245409fp-530})}},
+        // Samples at the ends of the float range under a cut-off the index still
+        // holds: their powers overflow, or their tiny weights underflow against
+        // tiny depths, next to a sample within a pixel's reach.
+        {"huge distances",
+         {{biggest, biggest, 10}, {-biggest, 0, -20}, {1e30f, 1e-30f, 0}, {0.5, 0.25, 5}, {0.25, -biggest, 1e-45f}},
+         1e100, 1e-3,
+         {StepColumn(0.5), RowsAt(-biggest, {0, biggest, -1e38}), RowsAt(1e38, {0.25, -1e30})}},
+        {"huge distances, snap radius near 0",
+         {{biggest, biggest, 10}, {-biggest, 0, -20}, {0.5, 0.25, 5}},
+         1e100, 0x1p-1000, {StepColumn(0.5), RowsAt(-biggest, {0, 1e-30})}},
+        // Cells a quarter of the cut-off wide, 1/32: samples on cell borders, exactly at the cut-off from a column or
+        // beyond the top and bottom rows by it, and columns just inside and just
+        // outside the reach of the outermost samples.
+        {"on the borders of the grid's cells",
+         {{0.625, 0.25, 100}, {0.375, 0.0625, -200}, {0.5, 0.625, 300}, {0.5, -1.171875, 400},
+          {0.53125, 0.28125, 0}, {0.5, 0.25, 600}, {0.46875, -0.75, -700}},
+         0.125, 0x1p-60,
+         {StepColumn(0.5), StepColumn(0.25), StepColumn(std::nextafter(0.25, 0.0)), StepColumn(0.75),
+          StepColumn(std::nextafter(0.75, 1.0)), StepColumn(0.53125)}},
+        // A map at the smallest cut-off the index holds: the powers underflow
+        // from the fourth on.
+        {"a map of 1e-100 degrees",
+         {{0, 0, 5}, {-0.0, 0, 9}, {0, -0.0, -4}},
+         1e-100, 1e-110,
+         {RowsAt(3e-101, {1e-100, 5e-101, 0, -2e-101, -1e-100, -2e-100}), RowsAt(0, {0, 1e-101})}},
+    };
+    // A sample whose weight's reciprocal overflows, then one that a lane would
+    // snap to; the first is a float from the seventh power on.
+    if (e >= 7)
+      cases.push_back({"reciprocal overflows, then a sample to snap to",
+                       {{over, 0, 5}, {0, 0, 7}, {0.01f, 0.25, 300}},
+                       1e-3, over / 16,
+                       {StepColumn(0), RowsAt(0, {0.5, 0.25, 0, -0.25})}});
+    for (const TCase& c : cases) {
+      TSampleSet samples;
+      for (const auto& [x, y, v] : c.samples) {
+        ASSERT_EQ(static_cast<float>(x), x) << c.name;
+        ASSERT_EQ(static_cast<float>(y), y) << c.name;
+        samples.Add(x, y, v);
+      }
+      ASSERT_TRUE(TShepardGridInterp(samples.points, samples.values, e, c.maxR, c.minR).Indexed()) << c.name;
+      ExpectSameAsReference(samples, e, c.maxR, c.minR, c.columns, c.name);
+    }
+  }
+}
+
+// Power 14, a sample whose weight's reciprocal overflows and a later one to
+// snap to: the reference raises, and so must every kernel set.
+TEST(ShepardGridInterp, AReciprocalOverflowRaisesInEveryKernelSet) {
+  TSampleSet samples;
+  samples.Add(0x1p-74, 0, 5);
+  samples.Add(0, 0, 7);
+  for (TKernels kernels : KernelSets()) {
+    TShepardGridInterp fast(samples.points, samples.values, 14, 1e-3, 0x1p-140);
+    fast.UseKernels(kernels);
+    try {
+      const double v = fast.interp(0, 0);
+      ADD_FAILURE() << KernelName(kernels) << " answered " << v;
+    } catch (const EOverflow& e) {
+      EXPECT_STREQ(e.what(), "Floating point overflow") << KernelName(kernels);
+    }
   }
 }
 

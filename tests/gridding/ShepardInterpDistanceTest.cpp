@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "gridding/ShepardGridInterpRun.h"
+#include "gridding/ShepardInterpDistance.h"
 
 // The interpolator's distance is sqrt(dx² + dy²) correctly rounded. These tests
 // hold it to an exact check in whole numbers: a double r is the correctly
@@ -123,6 +124,9 @@ struct TRoute {
 std::vector<TRoute> Routes() {
   using TKernels = TShepardGridInterp::TKernels;
   std::vector<TRoute> routes{{"reference", &TShepardInterp::Distance}};
+  // The route of a processor without fused multiply-adds, where this one has them.
+  if (ShepardDistance::ProcessorFusesMultiplyAdds())
+    routes.push_back({"reference by the maths library's fma", &ShepardDistance::WithLibraryFma});
   for (const auto& [kernels, name] : {std::pair{TKernels::Avx2, "avx2 lanes"}, std::pair{TKernels::Avx512, "avx512 lanes"}})
     if (X86ProcessorHas(kernels))
       routes.push_back({name, [kernels](double x, double y, double px, double py) {
