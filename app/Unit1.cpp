@@ -193,7 +193,11 @@ std::string TForm1::BusyReason() const {
 
 void TForm1::RunCommand(const std::function<void()>& body, TWhenBusy whenBusy) {
   if (Busy() && whenBusy != TWhenBusy::Run) {
-    if (whenBusy == TWhenBusy::Refuse) SetStatus(TStatusPanel::Status, BusyReason());
+    if (whenBusy == TWhenBusy::Refuse) {
+      if (!fCoveredStatus) fCoveredStatus = sbMain->PanelText(static_cast<int>(TStatusPanel::Status)).toStdString();
+      fWaitStatus = BusyReason();
+      SetStatus(TStatusPanel::Status, fWaitStatus);
+    }
     return;
   }
   const bool wasBusy = fBusy;
@@ -208,6 +212,13 @@ void TForm1::RunCommand(const std::function<void()>& body, TWhenBusy whenBusy) {
   }
   fBusy = wasBusy;
   ReportBusy();
+  if (fCoveredStatus && !Busy()) {
+    // The wait is over: the status bar says again what it said before, unless
+    // something else has been said since.
+    if (sbMain->PanelText(static_cast<int>(TStatusPanel::Status)).toStdString() == fWaitStatus)
+      SetStatus(TStatusPanel::Status, *fCoveredStatus);
+    fCoveredStatus.reset();
+  }
   if (fCloseWhenDone && !Busy()) {
     fCloseWhenDone = false;
     QTimer::singleShot(0, this, [this] { close(); });

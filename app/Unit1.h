@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,9 @@ private:
   bool fBusy = false;
   bool fReportedBusy = false;
   bool fCloseWhenDone = false;
+  // The status text a refusal while busy covered, and the refusal's text.
+  std::optional<std::string> fCoveredStatus;
+  std::string fWaitStatus;
   QWidget* fShownPage = nullptr;
   bool fShownOnce = false;
   QWidget* fProjectWindow = nullptr;

@@ -103,13 +103,17 @@ TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadHT(TGPX& T, const std::s
 TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadGPX(TGPX& T, const std::string& FileName) {
   TGPXFile reader;
   reader.GPXd = &T;
-  return {reader.ImportGPXFile(FileName)};
+  TRead read;
+  read.Result = reader.ImportGPXFile(FileName);
+  return read;
 }
 
 TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadKML(TGPX& T, const std::string& FileName) {
   TKMLFile reader;
   reader.GPXd = &T;
-  return {reader.ImportKML(FileName)};
+  TRead read;
+  read.Result = reader.ImportKML(FileName);
+  return read;
 }
 
 namespace {

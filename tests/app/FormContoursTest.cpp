@@ -301,6 +301,8 @@ TEST_F(FormContoursTest, DuringATraceTheCommandsAreOffAndAClickThatReachesOneSay
                             "btnCreateHT",    "btnHtFit",           "btnHtZoom"};
   for (const char* name : commands) ASSERT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
   const double west = Ws().GPXView().BBox.O;
+  Find<TStatusBar>("sbMain")->SetPanelText(0, QStringLiteral("Create ISO style chart"));
+  const std::string before = StatusText();
 
   std::vector<std::string> onWhileTracing;
   std::vector<std::string> said;
@@ -319,6 +321,7 @@ TEST_F(FormContoursTest, DuringATraceTheCommandsAreOffAndAClickThatReachesOneSay
 
   EXPECT_TRUE(onWhileTracing.empty()) << onWhileTracing.front();
   EXPECT_EQ(said, std::vector<std::string>(2, "Please wait: \"ISO Map\" is tracing the contours."));
+  EXPECT_EQ(StatusText(), before);  // the wait is over: what the bar said before
   EXPECT_TRUE(dialogs.OfKind("color").empty());
   EXPECT_EQ(Ws().GPXView().BBox.O, west);  // not panned
   EXPECT_TRUE(Ws().FileLoaded());
