@@ -58,6 +58,8 @@ std::string ShownLine(const std::string& line) {
 struct TWorkspace::TFileKind {
   // What a reader made of a file.
   struct TRead {
+    TRead() = default;
+    explicit TRead(TReadResult result) : Result(std::move(result)) {}
     TReadResult Result;
     std::string TrackName;    // the name the file gives its data
     bool Unreadable = false;  // not even opened: nothing is asked for it
@@ -103,17 +105,13 @@ TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadHT(TGPX& T, const std::s
 TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadGPX(TGPX& T, const std::string& FileName) {
   TGPXFile reader;
   reader.GPXd = &T;
-  TRead read;
-  read.Result = reader.ImportGPXFile(FileName);
-  return read;
+  return TRead(reader.ImportGPXFile(FileName));
 }
 
 TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadKML(TGPX& T, const std::string& FileName) {
   TKMLFile reader;
   reader.GPXd = &T;
-  TRead read;
-  read.Result = reader.ImportKML(FileName);
-  return read;
+  return TRead(reader.ImportKML(FileName));
 }
 
 namespace {
