@@ -328,7 +328,10 @@ void TXpParser::ChargeExpansion(std::int64_t amount, const WideString& sName) {
 }
 
 void TXpParser::PushEntityText(const WideString& sName, const WideString& sText, bool bCounted) {
-  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()) + kXpReferenceCharge, sName);
+  if (bCounted) {
+    const std::int64_t reference = InEntityText() ? kXpNodeCharge : kXpReferenceCharge;
+    ChargeExpansion(static_cast<std::int64_t>(sText.size()) + reference, sName);
+  }
   if (sText.empty()) return;
   PushDocument();
   FFilter = std::make_unique<TXpTextInput>(sText, sName, fInAttributeValue);
@@ -339,6 +342,10 @@ const WideString* TXpParser::InnermostEntity() const {
   for (auto it = FDocStack.rbegin(); it != FDocStack.rend(); ++it)
     if (!(*it)->EntityName.empty()) return &(*it)->EntityName;
   return nullptr;
+}
+
+bool TXpParser::InEntityText() const {
+  return FFilter && !FFilter->EntityName.empty() && dynamic_cast<const TXpTextInput*>(FFilter.get());
 }
 
 std::uint64_t TXpParser::MarkInput() {
