@@ -505,6 +505,7 @@ private:
   int FCurrentElementContent = xpctUndeclared;
   WideString FDataBuffer;
   WideString FDocLocation;
+  bool fLocalDocument = false;  // the document is a local file: it has a folder
   WideString FDocName;
   std::vector<std::unique_ptr<TXpParserInput>> FDocStack;
   TXpFoldedTable<TXpElementInfo> FElementInfo;
