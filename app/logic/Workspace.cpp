@@ -67,6 +67,16 @@ void TWorkspace::Log(const std::string& line) const {
   if (fLog) fLog(line);
 }
 
+namespace {
+std::string RunningMessage(const std::string& then) {
+  return "An interpolation is running: wait until it has ended, then " + then + ".";
+}
+}  // namespace
+
+void TWorkspace::RefuseWhileInterpolating(const std::string& then) const {
+  if (Interpolating()) throw EInterpolationRunning(RunningMessage(then));
+}
+
 // ---- the maps -------------------------------------------------------------------------
 
 void TWorkspace::BindView(TBitmap& picture, const TMapArea& area) {
@@ -271,6 +281,7 @@ TMapFigures TWorkspace::UpdateMapInfo(int imageWidth, int imageHeight) {
 // ---- the run ----------------------------------------------------------------------
 
 std::optional<std::string> TWorkspace::CannotInterpolate() const {
+  if (Interpolating()) return RunningMessage("interpolate again");
   if (fMaxDepth <= 0)
     return "Nothing to interpolate: the loaded data holds no depth (maximum depth 0 cm). Load depth recordings, "
            "or enter a depth when loading tracks without depth.";
@@ -284,6 +295,7 @@ std::optional<std::string> TWorkspace::CannotInterpolate() const {
 }
 
 void TWorkspace::PrepareSamples() {
+  RefuseWhileInterpolating("interpolate again");
   Log("Interpolate: DecimateLatitude is " + LocaleGeneral(fDecimateLatitude));
   Log("Interpolate: DecimateLongitude is " + LocaleGeneral(fDecimateLongitude));
   fGPXView->ForgetFreed(fGPXdata.get());  // the thinning frees points the view may point at
@@ -301,6 +313,8 @@ void TWorkspace::StartInterpolation(const TRunSettings& settings, TDispatcher& w
                                     TInterpolationJob::TCallbacks callbacks,
                                     const TInterpolationJob::TInterpolatorFactory& makeInterpolator,
                                     TInterpolationJob::TBandStarter starter) {
+  // The running job's workers write the grids, and its bands' ends are queued.
+  RefuseWhileInterpolating("interpolate again");
   const int W = fGPXView->Width();
   const int H = fGPXView->Height();
   TInterpolatedMap map;
@@ -329,7 +343,8 @@ void TWorkspace::StopInterpolation() {
 }
 
 bool TWorkspace::CompleteInterpolation() {
-  if (!fJob || fJob->Stopped()) return false;
+  // Before the end the workers still read the map's mask.
+  if (!fJob || !fJob->Finished() || fJob->Stopped()) return false;
   fInterpolatedMap = fJob->TakeMap();
   fInterpLoaded = true;
   return true;
@@ -342,6 +357,7 @@ void TWorkspace::DrawShoreLineTracks(TCanvas& surface, const TGPXtrkList& tracks
 // ---- start over ---------------------------------------------------------------------
 
 TWorkspace::TUnlinkedData TWorkspace::StartOver() {
+  RefuseWhileInterpolating("start over");
   TUnlinkedData unlinked;
   fGPXView->Clear();
   fGPXView->ForgetFreed(fGPXdata.get());

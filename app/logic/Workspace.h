@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ struct TMapArea {
   bool Visible = true;
 };
 
+// An operation refused because an interpolation is running: it would change or
+// free what the run's workers use. Its text tells the user what to do.
+class EInterpolationRunning : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // How the source view changed, for the radii that depend on its scale.
 enum class TViewChange {
   Refitted,  // fitted anew or resized: the don't-care radius is put into the new scale
@@ -64,8 +72,14 @@ enum class TViewChange {
 // call the operations here and show what they answer; they read the state but
 // never write it, so the rules that tie its parts together live here only.
 //
-// Everything runs in the window thread. While a run is going on the view, the
-// mask and the samples must stay as they are: callers check Interpolating().
+// Everything runs in the window thread. While a run is going on, what its
+// workers use must stay: another run, "Start over" and loading refuse with
+// EInterpolationRunning and change nothing. They refuse rather than stop the
+// run and wait, as the run's end arrives through the window thread's queue:
+// waiting would run the window's pending events inside the caller's command.
+// The window disables these commands during a run; this is the core's own
+// guard. The workspace must outlive its run (StopInterpolation, then pump
+// until Interpolating() is false).
 class TWorkspace {
 public:
   using TLog = std::function<void(const std::string&)>;
@@ -118,6 +132,7 @@ public:
   // file that fails is reported in the error dialog and the others are still
   // loaded; `afterEach` runs after every file (the window repaints). Answers
   // whether a loader found data to interpolate (a depth file, or a typed depth).
+  // Throws EInterpolationRunning during a run, as each loader does.
   bool AddFiles(const std::vector<std::string>& files, const TLoadOptions& options,
                 const std::function<void()>& afterEach = {});
   // One HT track file: its depths prepared, its segments stamped and its tracks
@@ -212,13 +227,16 @@ public:
   TTick TimerTick(int extrapolation, int dontCare, const std::function<int(int)>& showDontCare);
 
   // ---- the run ------------------------------------------------------------------
-  // Why a run cannot start now, or nothing when it can.
+  // Why a run cannot start now (one is running, or there is nothing to
+  // interpolate), or nothing when it can.
   std::optional<std::string> CannotInterpolate() const;
   // Thins the loaded tracks and builds the samples: the shore samples of the
   // last rebuild followed by every track point. Logs the steps and radii.
+  // Throws EInterpolationRunning during a run.
   void PrepareSamples();
   // Starts a run on the current view with the samples of PrepareSamples: fresh
-  // grids, the snapshot, the bands. Job's callbacks report its progress.
+  // grids, the snapshot, the bands. Job's callbacks report its progress. Throws
+  // EInterpolationRunning while the last run is still going on.
   void StartInterpolation(const TRunSettings& settings, TDispatcher& windowThread,
                           TInterpolationJob::TCallbacks callbacks,
                           const TInterpolationJob::TInterpolatorFactory& makeInterpolator,
@@ -226,7 +244,7 @@ public:
   // Hands out no further band of the running job.
   void StopInterpolation();
   // After the job has finished: keeps what the map was computed with. False when
-  // the run was stopped (no map).
+  // the run was stopped (no map), or has not finished yet.
   bool CompleteInterpolation();
 
   // The shore lines of `tracks` (segments with maxdepth 0) in the shallow colour,
@@ -273,7 +291,8 @@ public:
   // ---- "Start over" ---------------------------------------------------------------
   // Empties both data sets, the samples, the grids and the snapshot; both views
   // pan again. Keeps the objects, the mask and the radii. The unlinked data comes
-  // back: keep it until every tree that shows it has been rebuilt.
+  // back: keep it until every tree that shows it has been rebuilt. Throws
+  // EInterpolationRunning during a run.
   struct TUnlinkedData {
     TGPXUnlinked Loaded;
     TGPXUnlinked Contours;
@@ -284,6 +303,9 @@ private:
   friend class TWorkspaceProbe;  // the tests' way to set up states the road does not reach quickly
 
   void Log(const std::string& line) const;
+  // Throws EInterpolationRunning while a run is going on; `then` is what the
+  // user may do once it has ended.
+  void RefuseWhileInterpolating(const std::string& then) const;
   TMapMouse& Mouse(TMapKind map) { return map == TMapKind::Source ? fSourceMouse : fContourMouse; }
   // The typed depth (raised to 0) and the typed offset of one data set, each
   // asked only when its flag says so; answers the data set's new stamp.

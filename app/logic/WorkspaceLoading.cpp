@@ -61,6 +61,7 @@ bool TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOpti
   };
   static constexpr TFileKind kKinds[] = {
       {".gpx", &TWorkspace::LoadGPXFile}, {".kml", &TWorkspace::LoadKMLFile}, {".ht", &TWorkspace::LoadHTFile}};
+  RefuseWhileInterpolating("add the files");
   fInterpolatable = false;
   for (const std::string& path : files) {
     const std::string ext = LowerExtension(path);
@@ -71,6 +72,8 @@ bool TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOpti
         (this->*kind->Load)(path, options);
       else
         fDialogs.ShowError("File extension not supported: " + path);
+    } catch (const EInterpolationRunning&) {
+      throw;  // a run started from afterEach: the files after this one are refused too
     } catch (const std::exception& e) {
       // One broken file ends only itself: what it appended stays, the rest load.
       const std::string text = "Cannot add " + path + ": " + ShownLine(e.what());
@@ -92,6 +95,7 @@ void TWorkspace::LoadedDataChanged(const TLoadOptions& options) {
 }
 
 void TWorkspace::LoadHTFile(const std::string& FileName, const TLoadOptions& options) {
+  RefuseWhileInterpolating("add the files");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) return;
   Log("LoadHTFile: Trying to open " + FileName);
@@ -175,6 +179,7 @@ void TWorkspace::ReportNoTrackLines(const std::string& FileName, const std::vect
 }
 
 void TWorkspace::LoadGPXFile(const std::string& FileName, const TLoadOptions& options) {
+  RefuseWhileInterpolating("add the files");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) return;
   Log("LoadGPXFile: Trying to open " + FileName);
@@ -223,6 +228,7 @@ void TWorkspace::LoadGPXFile(const std::string& FileName, const TLoadOptions& op
 }
 
 void TWorkspace::LoadKMLFile(const std::string& FileName, const TLoadOptions& options) {
+  RefuseWhileInterpolating("add the files");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) return;
   TGPX T;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -41,6 +42,14 @@ protected:
     const std::string path = folder.Path(name);
     EXPECT_TRUE(WriteHTFile(path, segments)) << path;
     return path;
+  }
+
+  // A run of the Shepard interpolator at power 8 on two workers.
+  void StartRun(TDispatcher& windowThread, TInterpolationJob::TCallbacks callbacks) {
+    ws.StartInterpolation({8, 2}, windowThread, std::move(callbacks),
+                          [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
+                            return std::make_unique<TShepardInterp>(coord, depth, p, maxR, minR, messages);
+                          });
   }
 
   // As "Add Files..." does after its loop.
@@ -225,10 +234,7 @@ TEST_F(WorkspaceTest, ARunKeepsTheLoadersMaximumDepth) {
   bool finished = false;
   TInterpolationJob::TCallbacks callbacks;
   callbacks.Finished = [&] { finished = true; };
-  ws.StartInterpolation({8, 2}, dispatcher, callbacks,
-                        [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
-                          return std::make_unique<TShepardInterp>(coord, depth, p, maxR, minR, messages);
-                        });
+  StartRun(dispatcher, callbacks);
   ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
   EXPECT_FALSE(ws.Interpolating());
   ASSERT_TRUE(ws.CompleteInterpolation());
@@ -248,6 +254,87 @@ TEST_F(WorkspaceTest, ARunKeepsTheLoadersMaximumDepth) {
   EXPECT_TRUE(ws.InCoord()->empty());
   EXPECT_FALSE(ws.InterpolatedMap().has_value());
   EXPECT_EQ(ws.InterpolArray().Width(), 0);
+}
+
+// While a run is going on nothing may change or free what its workers use:
+// each operation that would is refused in words the window shows and changes
+// nothing, and the run ends whole. Once the run has ended, stopped or not,
+// they work again.
+TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
+  TSegmentPoints survey;
+  for (int i = 0; i <= 40; ++i) survey.push_back({47.0 + (i % 5) * 0.0005, 8.0 + i * 0.0002, 100.0 + i * 10});
+  Add({HT("survey.ht", {survey})});
+  ws.ApplyDontCareRadius(60);
+  ws.PrepareSamples();
+
+  // Before each column a worker waits for its step to run in the window
+  // thread, so every band stays alive until the test pumps.
+  struct TSteps : TInterpolationProgress {
+    int count = 0;
+    void StepProgress() override { ++count; }
+  } steps;
+  THeadlessDispatcher dispatcher;
+  bool finished = false;
+  TInterpolationJob::TCallbacks callbacks;
+  callbacks.Finished = [&] { finished = true; };
+  callbacks.Progress = &steps;
+  StartRun(dispatcher, callbacks);
+  ASSERT_TRUE(ws.Interpolating());
+  const TInterpolationJob* job = ws.Job();
+  const std::size_t dialogsShown = dialogs.shown.size();
+  const std::string more = HT("more.ht", {Line(0, 300, 200)});
+
+  const auto refusal = [](const std::string& then) {
+    return "An interpolation is running: wait until it has ended, then " + then + ".";
+  };
+  struct TRefused {
+    const char* name;
+    std::function<void()> call;
+    const char* then;
+  };
+  const TRefused refused[] = {
+      {"StartInterpolation", [&] { StartRun(dispatcher, {}); }, "interpolate again"},
+      {"PrepareSamples", [&] { ws.PrepareSamples(); }, "interpolate again"},
+      {"StartOver", [&] { (void)ws.StartOver(); }, "start over"},
+      {"AddFiles", [&] { ws.AddFiles({more}, {}); }, "add the files"},
+      {"LoadHTFile", [&] { ws.LoadHTFile(more, {}); }, "add the files"},
+      {"LoadGPXFile", [&] { ws.LoadGPXFile(folder.Path("more.gpx"), {}); }, "add the files"},
+      {"LoadKMLFile", [&] { ws.LoadKMLFile(folder.Path("more.kml"), {}); }, "add the files"},
+  };
+  for (const TRefused& r : refused) {
+    try {
+      r.call();
+      ADD_FAILURE() << r.name << " was not refused";
+    } catch (const EInterpolationRunning& e) {
+      EXPECT_EQ(e.what(), refusal(r.then)) << r.name;
+    }
+  }
+  EXPECT_EQ(ws.CannotInterpolate(), refusal("interpolate again"));
+  EXPECT_FALSE(ws.CompleteInterpolation());  // the workers still read its mask
+  EXPECT_EQ(ws.Job(), job);
+  EXPECT_TRUE(ws.FileLoaded());
+  EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
+  EXPECT_EQ(ws.InterpolArray().Width(), ws.GPXView().Width());
+  EXPECT_EQ(dialogs.shown.size(), dialogsShown);
+
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
+  ASSERT_TRUE(ws.CompleteInterpolation());
+  EXPECT_TRUE(ws.Job()->MissingBands().empty());
+  EXPECT_EQ(steps.count, ws.GPXView().Width());  // every column, once
+
+  // A stopped run refuses until its running bands have ended, and leaves no map.
+  finished = false;
+  ws.PrepareSamples();
+  StartRun(dispatcher, callbacks);
+  ws.StopInterpolation();
+  EXPECT_THROW((void)ws.StartOver(), EInterpolationRunning);
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
+  EXPECT_FALSE(ws.CompleteInterpolation());
+
+  EXPECT_TRUE(ws.AddFiles({more}, {}));
+  EXPECT_EQ(ws.GPXdata().trk.Count(), 2);
+  (void)ws.StartOver();
+  EXPECT_FALSE(ws.FileLoaded());
 }
 
 TEST_F(WorkspaceTest, NoRunWithoutDepthOrPixels) {
