@@ -9,7 +9,12 @@
 //     one sibling per point;
 //   - the same compared with all earlier points, quadratic, on 3000 points;
 //   - a hostile query at the default budget, which must be refused in about a
-//     second.
+//     second;
+//   - the string functions on two long texts, one nearly a prefix of the other
+//     many times over (100 000 and 50 000 characters, then twice as long),
+//     which must be answered in time linear in their lengths;
+//   - texts grown beyond the budget: the whole track's text for every point,
+//     and 3000 copies of a text of 1 MB joined, which must be refused as soon.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,6 +40,14 @@ namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A root holding a text of aLength 'a's, one of bLength - 1 'a's and a 'b', and
+// one of bLength 'a's: a search of the first for the second backs up at every
+// near match when it is not linear.
+std::string LongTexts(std::size_t aLength, std::size_t bLength) {
+  return "<r><a>" + std::string(aLength, 'a') + "</a><b>" + std::string(bLength - 1, 'a') + "b</b><c>" +
+         std::string(bLength, 'a') + "</c></r>\n";
 }
 
 std::string Track(std::int64_t points) {
@@ -80,12 +93,13 @@ void Time(const char* what, TTrack& track, const std::u16string& query, bool wit
   std::string answer;
   try {
     answer = numtext::FormatInt(root->SelectInteger(query));
-  } catch (const TXpXPathWorkExceeded& refusal) {
+  } catch (const TXpXPathLimitExceeded& refusal) {
     answer = "refused (" + XpWideToUtf8(refusal.Message()) + ")";
   }
   const double ours = SecondsSince(start);
   const std::string expr = XpWideToUtf8(query);
-  std::cout << what << "\n  " << expr << " = " << answer << "\n  ours " << numtext::FormatFixed(ours, 4) << " s";
+  const std::string shown = expr.size() > 100 ? expr.substr(0, 100) + "..." : expr;
+  std::cout << what << "\n  " << shown << " = " << answer << "\n  ours " << numtext::FormatFixed(ours, 4) << " s";
   if (withBaseline) {
     const double oracle = XmllintSeconds({"--xpath", expr, track.path});
     const double parse = XmllintSeconds({"--noout", track.path});
@@ -110,10 +124,20 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   TTrack large;
   TTrack small;
-  for (auto [track, count] : {std::pair{&large, points}, std::pair{&small, std::int64_t{3000}}}) {
-    track->path = (folder / ("xpathwork-" + numtext::FormatInt(getpid()) + "-" + numtext::FormatInt(count) + ".gpx"))
-                      .string();
-    const std::string text = Track(count);
+  TTrack texts;
+  TTrack longerTexts;
+  TTrack megabyte;
+  const std::pair<TTrack*, std::string> documents[] = {
+      {&large, Track(points)},
+      {&small, Track(3000)},
+      {&texts, LongTexts(100000, 50000)},
+      {&longerTexts, LongTexts(200000, 100000)},
+      {&megabyte, "<r><a>" + std::string(1 << 20, 'x') + "</a></r>\n"},
+  };
+  int n = 0;
+  for (const auto& [track, text] : documents) {
+    track->path =
+        (folder / ("xpathwork-" + numtext::FormatInt(getpid()) + "-" + numtext::FormatInt(n++) + ".xml")).string();
     if (FILE* file = std::fopen(track->path.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
@@ -132,10 +156,24 @@ int main(int argc, char** argv) {
   Time("hostile: the whole track for every point", large, u"count(//trkpt[count(//*) > 1])", false);
   Time("hostile: paths over repeated nodes", large, u"count(//ele/ancestor::*//ele/ancestor::*//ele/ancestor::*)",
        false);
+  for (TTrack* document : {&texts, &longerTexts}) {
+    const char* size = document == &texts ? " (100 000 / 50 000)" : " (200 000 / 100 000)";
+    Time((std::string("contains, a near match at every place") + size).c_str(), *document,
+         u"number(contains(/r/a, /r/b))");
+    Time((std::string("substring-after of a long text") + size).c_str(), *document,
+         u"string-length(substring-after(concat(/r/a, /r/b, 'tail'), /r/b))");
+    Time((std::string("translate with a long list of characters") + size).c_str(), *document,
+         u"string-length(translate(/r/a, concat('b', /r/b), 'b'))");
+  }
+  // xmllint would take minutes, or grow to gigabytes: no baseline.
+  Time("hostile: the whole track's text for every point", large,
+       u"count(//trkpt[string-length(string(/)) > 0])", false);
+  std::u16string copies = u"string-length(concat(/r/a";
+  for (int i = 0; i < 3000; ++i) copies += u", /r/a";
+  Time("hostile: 3000 copies of a text of 1 MB joined", megabyte, copies + u"))", false);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << "peak memory " << numtext::FormatInt(usage.ru_maxrss / 1024) << " MB\n";
-  std::filesystem::remove(large.path);
-  std::filesystem::remove(small.path);
+  for (const auto& [track, text] : documents) std::filesystem::remove(track->path);
   return 0;
 }

@@ -159,6 +159,14 @@ int main(int argc, char** argv) {
        Laughs("lol", "gpx") +
            "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>&l9;</name>"
            "<trkseg><trkpt lat=\"47.5\" lon=\"9.25\"/></trkseg></trk></gpx>\n");
+  Seed("gpx", "laughs-points.gpx",
+       Laughs("<trkpt lat='47.5' lon='9.25'><ele>1</ele></trkpt>", "gpx") +
+           "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>&l9;"
+           "</trkseg></trk></gpx>\n");
+  Seed("kml", "laughs.kml",
+       Laughs("9.25,47.5 ", "kml") +
+           "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>n</name><LineString><coordinates>&l9;"
+           "</coordinates></LineString></Placemark></kml>\n");
   // Insertions between the nodes of a small tree with attributes and
   // namespaces, by the script of its "dom" instruction: three characters an
   // insertion (target, node, route), each taken by its code.

@@ -81,6 +81,12 @@ void TWorkspace::Log(const std::string& line) const {
   if (fLog) fLog(line);
 }
 
+void TWorkspace::RefuseWhileHeld(const std::string& then) const {
+  if (Interpolating())
+    throw EWorkspaceBusy("An interpolation is running: wait until it has ended, then " + then + ".");
+  if (fTracing) throw EWorkspaceBusy("\"ISO Map\" is tracing the contours: wait until it has ended, then " + then + ".");
+}
+
 // ---- the maps -------------------------------------------------------------------------
 
 void TWorkspace::BindView(const TMapArea& area) {
@@ -361,7 +367,8 @@ std::optional<std::string> TWorkspace::CannotInterpolate() const {
 
 TWorkspace::TRunStart TWorkspace::Interpolate(const TRunRequest& request, TInterpolationJob::TCallbacks callbacks) {
   TRunStart start;
-  if (!fFileLoaded || Held()) return start;
+  if (!fFileLoaded) return start;
+  RefuseWhileHeld("interpolate again");
   if (const auto why = CannotInterpolate()) {
     fDialogs.ShowError(*why);
     return start;
@@ -427,7 +434,8 @@ void TWorkspace::StopInterpolation() {
 
 TWorkspace::TRunOutcome TWorkspace::CompleteInterpolation() {
   TRunOutcome outcome;
-  if (!fJob || fJob->Stopped()) return outcome;
+  // Before the end the workers still read the map's mask.
+  if (!fJob || !fJob->Finished() || fJob->Stopped()) return outcome;
   outcome.MissingColumns = fJob->MissingColumnsText();
   fInterpolatedMap = fJob->TakeMap();
   fInterpLoaded = true;
@@ -448,6 +456,7 @@ TWorkspace::TRunOutcome TWorkspace::CompleteInterpolation() {
 // ---- start over ---------------------------------------------------------------------
 
 TWorkspace::TUnlinkedData TWorkspace::StartOver() {
+  RefuseWhileHeld("start over");
   TUnlinkedData unlinked;
   fGPXView->Clear();
   fGPXView->ForgetFreed(fGPXdata.get());

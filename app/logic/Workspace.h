@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,14 @@ struct TMapArea {
   bool Visible = true;
 };
 
+// A command refused because an interpolation runs or "ISO Map" traces: it would
+// change or free what the run's workers or the tracer use. Its text tells the
+// user what to do.
+class EWorkspaceBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // How the source view changed, for the radii that depend on its scale.
 enum class TViewChange {
   Refitted,  // fitted anew or resized: the don't-care radius is put into the new scale
@@ -87,8 +96,15 @@ enum class TViewChange {
 // rules that tie its parts together, and the order of the steps, live here only.
 //
 // Everything runs in the window thread. While a run or a trace is going on the
-// view, the mask and the samples must stay as they are: the operations that would
-// change them do nothing then, and the windows hold their commands off.
+// view, the mask and the samples must stay as they are, and the run's workers
+// must keep what they use: the commands that would change them (loading, another
+// run or trace, "Start over") refuse with EWorkspaceBusy and change nothing, and
+// what the window does by itself (a resize, the timer) waits. They refuse rather
+// than stop the run and wait, as the run's end arrives through the window
+// thread's queue: waiting would run the window's pending events inside the
+// caller's command. The windows hold these commands off as well; this is the
+// core's own guard. The workspace must outlive its run (StopInterpolation, then
+// pump until Interpolating() is false).
 class TWorkspace {
 public:
   using TLog = std::function<void(const std::string&)>;
@@ -145,6 +161,7 @@ public:
   // the others are still loaded; `afterEach` runs after every file, so the
   // window repaints), marks the data as loaded, binds the source view to its
   // picture at the map's area, fitted to all data, and rebuilds the area.
+  // Refused with EWorkspaceBusy during a run or a trace.
   struct TAddedFiles {
     bool Interpolatable = false;  // a loader found data to interpolate (a depth file, or a typed depth)
     TMapFigures Figures;          // of the view as fitted
@@ -251,7 +268,8 @@ public:
   TTick TimerTick(int extrapolation, int dontCare, int dontCareMax);
 
   // ---- the run ------------------------------------------------------------------
-  // Why a run cannot start now, or nothing when it can.
+  // Why a run cannot start now (one is running, or there is nothing to
+  // interpolate), or nothing when it can.
   std::optional<std::string> CannotInterpolate() const;
   // What "Interpolate" answers.
   struct TRunStart {
@@ -265,6 +283,7 @@ public:
   // the view's scale, thins the loaded tracks, builds the samples (the shore
   // samples of the rebuild followed by every track point) and starts the bands
   // on fresh grids; `callbacks` report the run's progress to the window.
+  // Refused with EWorkspaceBusy during a run or a trace.
   TRunStart Interpolate(const TRunRequest& request, TInterpolationJob::TCallbacks callbacks);
   // Hands out no further band of the running job.
   void StopInterpolation();
@@ -275,6 +294,7 @@ public:
   };
   // After the job has finished: keeps what the map was computed with and makes
   // its picture (the colour grid, smoothed as asked, the shore lines over it).
+  // Not completed before the run has ended: its workers still read the mask.
   TRunOutcome CompleteInterpolation();
 
   // ---- contours ---------------------------------------------------------------------
@@ -295,6 +315,7 @@ public:
   // map's projection, mask, maximum depth and colours are used, not the view's as
   // it may be by now. `host` (may be null) sees the progress and pumps between
   // levels; its UpdateIsoImage runs when the contour view shows a new level.
+  // Refused with EWorkspaceBusy during a run or a trace.
   TContourAnswer TraceContours(std::string_view stepText, const TMapArea& contourArea, TIsoMapHost* host);
   // IsoView shows IsoData on the Contour picture, sized as the map's area,
   // fitted to it; bound while hidden, it is fitted again once visible (as BindView).
@@ -322,7 +343,8 @@ public:
   // Empties both data sets, the samples, the grids, the snapshot and the
   // pictures of the map and the contours; both views pan again. Keeps the
   // objects, the mask and the radii. The unlinked data comes back: keep it until
-  // every tree that shows it has been rebuilt.
+  // every tree that shows it has been rebuilt. Refused with EWorkspaceBusy
+  // during a run or a trace.
   struct TUnlinkedData {
     TGPXUnlinked Loaded;
     TGPXUnlinked Contours;
@@ -333,6 +355,9 @@ private:
   friend class TWorkspaceProbe;  // the tests' way to set up states the road does not reach quickly
 
   void Log(const std::string& line) const;
+  // Throws EWorkspaceBusy while Held(); `then` is what the user may do once the
+  // work has ended.
+  void RefuseWhileHeld(const std::string& then) const;
   TMapMouse& Mouse(TMapKind map) { return map == TMapKind::Source ? fSourceMouse : fContourMouse; }
   TBitmap& Draw(TPicture picture) { return *fPictures[static_cast<std::size_t>(picture)]; }
   // The view, the mask and the samples stay as they are.

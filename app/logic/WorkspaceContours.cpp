@@ -68,7 +68,7 @@ TWorkspace::TContourStep TWorkspace::CheckContourStep(std::string_view stepText)
 TWorkspace::TContourAnswer TWorkspace::TraceContours(std::string_view stepText, const TMapArea& contourArea,
                                                      TIsoMapHost* host) {
   TContourAnswer answer;
-  if (Held()) return answer;
+  RefuseWhileHeld("trace the contours");
   // Refused before anything is cleared.
   const TContourStep step = CheckContourStep(stepText);
   if (!step.Error.empty()) {

@@ -139,6 +139,7 @@ void WarnForeignDepth(TDialogs& dialogs, const TWorkspace::TLog& log, const std:
 
 TWorkspace::TAddedFiles TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOptions& options,
                                              const TMapArea& area, const std::function<void()>& afterEach) {
+  RefuseWhileHeld("add the files");
   TAddedFiles added;
   LoadFiles(files, options, afterEach);
   added.Interpolatable = fInterpolatable;
@@ -167,6 +168,8 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
         LoadFile(*kind, path, options);
       else
         fDialogs.ShowError("File extension not supported: " + path);
+    } catch (const EWorkspaceBusy&) {
+      throw;  // a run started from afterEach: the files after this one are refused too
     } catch (const std::exception& e) {
       // One broken file ends only itself: what it appended stays, the rest load.
       const std::string text = "Cannot add " + path + ": " + ShownLine(e.what());
@@ -180,6 +183,7 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
 }
 
 void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
+  RefuseWhileHeld("add the files");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) return;
   const std::string logName(kind.LogName);

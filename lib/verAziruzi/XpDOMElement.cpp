@@ -418,6 +418,11 @@ std::unique_ptr<TXpNodeList> TXpElement::GetElementsByTagNameWithAttribute(const
 }
 
 std::unique_ptr<TXpNodeList> TXpElement::GetElementsWithIDs(const WideString& attribute, const WideString& ids) const {
+  return GetElementsWithIDs(attribute, ids, [](const TXpNode*) {});
+}
+
+std::unique_ptr<TXpNodeList> TXpElement::GetElementsWithIDs(const WideString& attribute, const WideString& ids,
+                                                            const std::function<void(const TXpNode*)>& visit) const {
   std::multiset<WideString> wanted;
   std::size_t count = 0;
   for (std::size_t i = 0; i < ids.size();) {
@@ -432,6 +437,7 @@ std::unique_ptr<TXpNodeList> TXpElement::GetElementsWithIDs(const WideString& at
   auto list = std::make_unique<TXpNodeList>();
   if (count == 0) return list;
   XpWalkDescendants(this, [&](TXpNode* node) {
+    visit(node);
     if (node->NodeType() == ELEMENT_NODE &&
         wanted.count(XpFoldCase(static_cast<TXpElement*>(node)->GetAttribute(attribute))) > 0) {
       list->Add(node);

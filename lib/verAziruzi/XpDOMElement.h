@@ -3,6 +3,7 @@
 // Elements and attributes: an element owns its attributes and its namespace
 // declarations in two named node maps and offers the searches over its subtree.
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
   std::unique_ptr<TXpNodeList> GetElementsByTagNameWithAttribute(const WideString& name, const WideString& attribute,
                                                                  const WideString& value) const;
   std::unique_ptr<TXpNodeList> GetElementsWithIDs(const WideString& attribute, const WideString& ids) const;
+  // The same, telling `visit` of each node the walk passes: a caller that counts
+  // the work may stop the walk there by raising.
+  std::unique_ptr<TXpNodeList> GetElementsWithIDs(const WideString& attribute, const WideString& ids,
+                                                  const std::function<void(const TXpNode*)>& visit) const;
   // Drops whitespace-only text children unless "xml:space" says "preserve".
   void StripWhitespaceNodes(bool deep);
   // The element's own text and CDATA children, one space between them.

@@ -74,6 +74,7 @@ bool TXpParser::ParseDataSource(const WideString& sSource) {
   }
   FDocLocation = FFilter->DirContext()->Dir();
   FDocName = FFilter->DirContext()->Filename();
+  fLocalDocument = FFilter->DirContext()->ContextType() == xpdcLocal;
   ParseMain();
   return FErrors.empty();
 }
@@ -102,9 +103,13 @@ bool TXpParser::ParseStream(TXpStream& oStream) {
 
 bool TXpParser::InDocumentFolder(const WideString& path) const {
   namespace fs = std::filesystem;
-  if (FDocLocation.empty()) return false;
+  // A document read from memory, a stream or the network has no folder; one
+  // named without a folder lies in the current one.
+  if (!fLocalDocument) return false;
   std::error_code error;
-  const fs::path folder = fs::weakly_canonical(fs::path(XpWideToUtf8(FDocLocation)), error);
+  const fs::path location = FDocLocation.empty() ? fs::current_path(error) : fs::path(XpWideToUtf8(FDocLocation));
+  if (error) return false;
+  const fs::path folder = fs::weakly_canonical(location, error);
   if (error) return false;
   const fs::path target = fs::weakly_canonical(fs::path(XpWideToUtf8(path)), error);
   if (error) return false;
@@ -178,6 +183,7 @@ void TXpParser::BeginParse() {
   FInCharSet = ceUnknown;
   FDocLocation.clear();
   FDocName.clear();
+  fLocalDocument = false;
   fDocumentBytes = 0;
   FDataBuffer.clear();
   FAttrEnum.clear();
@@ -328,7 +334,10 @@ void TXpParser::ChargeExpansion(std::int64_t amount, const WideString& sName) {
 }
 
 void TXpParser::PushEntityText(const WideString& sName, const WideString& sText, bool bCounted) {
-  if (bCounted) ChargeExpansion(static_cast<std::int64_t>(sText.size()) + kXpReferenceCharge, sName);
+  if (bCounted) {
+    const std::int64_t reference = InEntityText() ? kXpNodeCharge : kXpReferenceCharge;
+    ChargeExpansion(static_cast<std::int64_t>(sText.size()) + reference, sName);
+  }
   if (sText.empty()) return;
   PushDocument();
   FFilter = std::make_unique<TXpTextInput>(sText, sName, fInAttributeValue);
@@ -339,6 +348,10 @@ const WideString* TXpParser::InnermostEntity() const {
   for (auto it = FDocStack.rbegin(); it != FDocStack.rend(); ++it)
     if (!(*it)->EntityName.empty()) return &(*it)->EntityName;
   return nullptr;
+}
+
+bool TXpParser::InEntityText() const {
+  return FFilter && !FFilter->EntityName.empty() && dynamic_cast<const TXpTextInput*>(FFilter.get());
 }
 
 std::uint64_t TXpParser::MarkInput() {

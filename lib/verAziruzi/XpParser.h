@@ -81,10 +81,12 @@ inline constexpr std::int64_t kXpEntityOpeningCharge = 512;
 // A node the declarations add (a default attribute, a comment or instruction of
 // an entity's text) weighs this much besides its text.
 inline constexpr std::int64_t kXpNodeCharge = 64;
-// A reference to an entity weighs this much besides the text it adds, an
-// element that entity text starts as much as any node: the bound is reached
-// after as many references or nodes as the parser can follow in a fraction of
-// a second, whatever short texts they add.
+// A reference to an entity weighs this much besides the text it adds; one that
+// entity text holds, and an element that entity text starts, as much as any
+// node: the bound is reached after as many references or nodes as the parser
+// can follow in a fraction of a second, whatever short texts they add. A
+// document's own references (three bytes at least) stay below what its bytes
+// allow.
 inline constexpr std::int64_t kXpReferenceCharge = 16;
 inline constexpr int kXpMaxEntityNesting = 64;
 inline constexpr int kXpMaxElementNesting = 2048;
@@ -394,6 +396,9 @@ private:
   void ChargeExpansion(std::int64_t amount, const WideString& sName);
   // The innermost entity being read, or null outside entities.
   const WideString* InnermostEntity() const;
+  // Whether the current input is an internal entity's replacement text: what
+  // it holds, references multiply; a file's markup costs its characters.
+  bool InEntityText() const;
 
   // Reading.
   char16_t ReadInputChar(bool bConsume) {
@@ -500,6 +505,7 @@ private:
   int FCurrentElementContent = xpctUndeclared;
   WideString FDataBuffer;
   WideString FDocLocation;
+  bool fLocalDocument = false;  // the document is a local file: it has a folder
   WideString FDocName;
   std::vector<std::unique_ptr<TXpParserInput>> FDocStack;
   TXpFoldedTable<TXpElementInfo> FElementInfo;

@@ -146,10 +146,7 @@ void TXpParser::ParseElement() {
         break;
       default:
         FlushCharData();
-        // An element of an internal entity's text: what references multiply.
-        // A file's elements cost their characters, as they are read.
-        if (!FFilter->EntityName.empty() && dynamic_cast<const TXpTextInput*>(FFilter.get()))
-          ChargeExpansion(kXpNodeCharge, FFilter->EntityName);
+        if (InEntityText()) ChargeExpansion(kXpNodeCharge, FFilter->EntityName);
         enter();
         if (!ParseStartTag(static_cast<int>(open))) leave();
     }

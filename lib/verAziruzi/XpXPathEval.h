@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "lib/verAziruzi/XpDOMDocument.h"
+#include "lib/verAziruzi/XpDOMDtd.h"
 #include "lib/verAziruzi/XpXPath.h"
 
 // The working value: a kind, a text (numbers and Booleans travel as text) and a
@@ -139,6 +140,22 @@ private:
 // alone nest deeper than the evaluator may go: found at once, without first
 // descending the whole depth and unwinding it again.
 void XpCheckBracketNesting(const TXpTokens& tokens);
+
+// The nodes of a document type and then those of its external subset, in
+// document order, as GetDescendantsByType walks them, each charged as the walk
+// reaches it: a predicate may ask for the walk for every candidate.
+template <class Visit>
+void XpVisitDeclarations(TXpEvaluation& ev, const TXpNode* docType, Visit&& visit) {
+  auto walk = [&](const TXpNode* top) {
+    XpWalkDescendants(top, [&](TXpNode* node) {
+      ev.Charge(1);
+      visit(node);
+      return TXpWalkStep::Continue;
+    });
+  };
+  walk(docType);
+  if (const TXpDocumentType* external = static_cast<const TXpDocumentType*>(docType)->ExternalDTD()) walk(external);
+}
 
 // Precedence levels, from or down to the primary expressions.
 void XpEvalExpr(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode);

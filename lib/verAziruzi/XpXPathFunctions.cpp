@@ -161,6 +161,7 @@ void Lang(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   Close(ev);
   if (language.empty()) return w.SetBoolean(false);
   for (const TXpNode* node = contextNode; node; node = node->ParentNode()) {
+    ev.Charge(1);
     if (node->NodeType() != ELEMENT_NODE) continue;
     const TXpNode* attribute = node->Attributes() ? node->Attributes()->GetNamedItem(u"xml:lang") : nullptr;
     if (!attribute) continue;
@@ -253,12 +254,15 @@ void UnparsedEntityUri(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
         break;
       }
   if (!docType) throw TXpXPathException(XpFormatMessage(xpmNoDtdForUnparsedEntity, {XpQuotedText(name)}));
-  const std::unique_ptr<TXpNodeList> entities = docType->GetDescendantsByType(DTD_ENTITY_NODE, name);
+  std::vector<const TXpNode*> entities;
+  XpVisitDeclarations(ev, docType, [&](const TXpNode* node) {
+    if (node->NodeType() == DTD_ENTITY_NODE && node->NameMatches(name)) entities.push_back(node);
+  });
   // A name the DTD does not declare has no URI.
-  if (entities->Length() == 0) return w.SetText(xpetString, {});
-  if (entities->Length() > 1)
+  if (entities.empty()) return w.SetText(xpetString, {});
+  if (entities.size() > 1)
     throw TXpXPathException(XpFormatMessage(xpmMultipleEntityDeclarations, {XpQuotedText(name)}));
-  const auto* entity = static_cast<const TXpDTDEntity*>(entities->Item(0));
+  const auto* entity = static_cast<const TXpDTDEntity*>(entities.front());
   if (entity->NotationName().empty())
     throw TXpXPathException(XpFormatMessage(xpmNotUnparsedEntity, {XpQuotedText(name)}));
   const std::unique_ptr<TXpDirContext> base = TXpDirContext::Make(nullptr, entity->BaseURI() + u"dummy.xml");

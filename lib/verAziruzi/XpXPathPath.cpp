@@ -233,10 +233,7 @@ void NodeTypeStep(TXpEvaluation& ev, Axis axis, TXpNode* node, TCollect& out) {
     };
     if (axis == Axis::Child) return VisitAxis(ev, Axis::Child, node, test);
     // A document type's declarations go on in its external subset.
-    if (node->NodeType() == DOCUMENT_TYPE_NODE) {
-      list.CopyList(node->GetDescendantsByType(PROCESSING_INSTRUCTION_NODE, target).get());
-      return ev.Charge(list.Length() + 1);
-    }
+    if (node->NodeType() == DOCUMENT_TYPE_NODE) return XpVisitDeclarations(ev, node, test);
     return VisitDescendants(ev, node, test);
   }
   ev.Expect(xptok::CloseParen);
@@ -352,7 +349,9 @@ void IdStep(TXpEvaluation& ev, TXpNode* node, TXpNodeList& list) {
   ev.Expect(xptok::CloseParen);
   TXpDocument* document = node->OwnerDocument();
   TXpElement* root = document ? document->DocumentElement() : nullptr;
-  if (root) list.CopyList(root->GetElementsWithIDs(document->IdAttribute(), ids).get());
+  // The walk is charged as it goes: a predicate may ask for it for every candidate.
+  if (root)
+    list.CopyList(root->GetElementsWithIDs(document->IdAttribute(), ids, [&ev](const TXpNode*) { ev.Charge(1); }).get());
   ev.Charge(list.Length() + 1);
 }
 

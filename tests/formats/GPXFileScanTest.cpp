@@ -2,9 +2,12 @@
 // the same bytes: for files of our own, of other programs and for every fault,
 // both give the same document, log and findings.
 
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -337,35 +340,134 @@ std::string BigSurvey(const std::string& oddPoint, const std::string& tail) {
   return text + "</trk>\n" + tail + "</gpx>\n";
 }
 
-TEST(GPXScanOutcome, ABigFileReadsTheSameOnEveryThread) {
-  const std::string oddPoint = "<trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt>\n";
-  struct TBig {
-    const char* name;
-    std::string document;
-    const char* counts;  // the last log line
-  };
-  const TBig files[] = {
-      {"plain", BigSurvey("", ""), "1 tracks (60000 points in 20 track segments)"},
-      {"an odd point", BigSurvey(oddPoint, ""), "1 tracks (60001 points in 20 track segments)"},
-      {"an odd segment at the end", BigSurvey("", "<trk><trkseg>" + oddPoint + "</trkseg></trk>\n"),
-       "2 tracks (60001 points in 21 track segments)"},
-      {"a broken segment at the end",
-       BigSurvey("", "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n"), "File not loaded"},
-  };
+struct TBig {
+  const char* name;
+  std::string oddPoint, tail;
+  const char* counts;  // the last log line
+};
+
+const std::string kOddPoint = "<trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt>\n";
+
+// Each file a test of its own: under the sanitizers the object model's read of
+// one takes long, and the files are read side by side.
+class GPXScanBig : public ::testing::TestWithParam<TBig> {};
+
+TEST_P(GPXScanBig, ReadsTheSameOnEveryThread) {
+  const TBig& big = GetParam();
+  const std::string document = BigSurvey(big.oddPoint, big.tail);
+  ASSERT_GT(document.size(), 12u << 20);  // four threads
   TTempFolder folder{"gpxscan"};
-  for (const TBig& big : files) {
-    SCOPED_TRACE(big.name);
-    ASSERT_GT(big.document.size(), 12u << 20);  // four threads
-    const std::string path = folder.Path("big.gpx");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << big.document;
-    EXPECT_GT(RunsScanned(big.document), 19u);
-    const std::string scanned = ReadFile(path, true);
-    EXPECT_EQ(scanned, ReadFile(path, false));
-    EXPECT_EQ(ReadString(big.document, true), ReadString(big.document, false));
-    const std::string counts = std::string("log: ") + big.counts + "\n";
-    EXPECT_NE(scanned.find(counts), std::string::npos) << scanned.substr(0, 2000);
-  }
+  const std::string path = folder.Path("big.gpx");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+  EXPECT_GT(RunsScanned(document), 19u);
+  const std::string scanned = ReadFile(path, true);
+  EXPECT_EQ(scanned, ReadFile(path, false));
+  EXPECT_EQ(ReadString(document, true), ReadString(document, false));
+  const std::string counts = std::string("log: ") + big.counts + "\n";
+  EXPECT_NE(scanned.find(counts), std::string::npos) << scanned.substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GPXScanBig,
+    ::testing::Values(TBig{"Plain", "", "", "1 tracks (60000 points in 20 track segments)"},
+                      TBig{"AnOddPoint", kOddPoint, "", "1 tracks (60001 points in 20 track segments)"},
+                      TBig{"AnOddSegmentAtTheEnd", "", "<trk><trkseg>" + kOddPoint + "</trkseg></trk>\n",
+                           "2 tracks (60001 points in 21 track segments)"},
+                      TBig{"ABrokenSegmentAtTheEnd", "",
+                           "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n", "File not loaded"}),
+    [](const ::testing::TestParamInfo<TBig>& info) { return std::string(info.param.name); });
+
+// A survey of segments of every length, of points of every shape and size,
+// among them now and then one the scan leaves to the object model, big enough
+// for four threads: the guesses ahead start in every part of a point, and
+// runs end under the threads' hands. Every point's position is its own.
+struct TStressSurvey {
+  std::string document;
+  std::vector<std::vector<std::pair<double, double>>> segments;  // latitude, longitude
+};
+
+TStressSurvey StressSurvey(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  TStressSurvey survey;
+  std::string& text = survey.document;
+  text = kProlog + kRoot + "<trk><name>Stress</name>\n";
+  std::uint64_t index = 0;
+  const auto degrees = [](std::uint64_t micro) {
+    const std::string digits = std::to_string(1000000 + micro % 1000000);
+    return std::to_string(micro / 1000000) + "." + digits.substr(1);
+  };
+  const auto value = [](const std::string& number) {
+    double v = 0;
+    std::from_chars(number.data(), number.data() + number.size(), v);
+    return v;
+  };
+  while (text.size() < (13u << 20)) {
+    text += "<trkseg>";
+    auto& points = survey.segments.emplace_back();
+    const std::uint32_t count = random() % 3 == 0 ? 1 + random() % 20 : 1 + random() % 8000;
+    for (std::uint32_t p = 0; p < count; ++p, ++index) {
+      const std::string lat = degrees(index * 7 % 80000000), lon = "-" + degrees(index * 13 % 170000000);
+      points.emplace_back(value(lat), value(lon));
+      const std::string start = "<trkpt lat=\"" + lat + "\" lon=\"" + lon + "\"";
+      if (random() % 3000 == 0) {
+        text += start + "><!-- not plain --></trkpt>\n";
+        continue;
+      }
+      switch (random() % 3) {
+        case 0:
+          text += start + "/>";
+          break;
+        case 1:
+          text += "\n\t" + start + ">\n\t\t<ele>" + std::to_string(random() % 500) + "</ele>\n\t\t<extensions><h:depth>" +
+                  std::to_string(random() % 9000) + ".5</h:depth></extensions>\n\t</trkpt>";
+          break;
+        default:
+          text += start + "><time>2023-03-15T00:00:00Z</time><name>" + std::string(random() % 300, 'n') +
+                  "</name></trkpt>\n";
+      }
+    }
+    text += "</trkseg>\n";
+  }
+  text += "</trk>\n</gpx>\n";
+  return survey;
+}
+
+// Reads of such surveys, from a file and from memory: every point comes out
+// where it was written, whatever the threads did meanwhile.
+class GPXScanStress : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(GPXScanStress, EveryPointComesOutWhereItWasWritten) {
+  const TStressSurvey survey = StressSurvey(GetParam());
+  TTempFolder folder{"gpxscan"};
+  const std::string path = folder.Path("stress.gpx");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << survey.document;
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+    TGPX doc;
+    TGPXFile file;
+    file.GPXd = &doc;
+    const TReadResult result = fromFile ? file.ImportGPXFile(path) : file.ImportGPXString(survey.document);
+    ASSERT_TRUE(result.Loaded);
+    ASSERT_EQ(doc.trk.Count(), 1);
+    const TGPXtrk& track = *doc.trk.GetTrack(0);
+    ASSERT_EQ(track.Count(), static_cast<int>(survey.segments.size()));
+    for (int s = 0; s < track.Count(); ++s) {
+      const TGPXtrkseg& segment = *track.GetTrkSeg(s);
+      const auto& expected = survey.segments[static_cast<std::size_t>(s)];
+      ASSERT_EQ(segment.Count(), static_cast<int>(expected.size())) << "segment " << s;
+      for (int p = 0; p < segment.Count(); ++p) {
+        const TGPXwpt& point = *segment.GetTrkPoint(p);
+        const auto& [lat, lon] = expected[static_cast<std::size_t>(p)];
+        ASSERT_TRUE(point.Latitude == lat && point.Longitude == lon) << "segment " << s << ", point " << p;
+      }
+    }
+  }
+  std::size_t longSegments = 0;
+  for (const auto& segment : survey.segments) longSegments += segment.size() > 100;
+  EXPECT_GE(RunsScanned(survey.document), longSegments);  // the scan read them, not the object model
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GPXScanStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 // Every small fault in a plain file: the scan must leave each one to the
 // object model, or read it as the model does.

@@ -337,6 +337,18 @@ const THostileCase kCases[] = {
      }),
      "", 2, true, "href=\"v end\""},
 
+    // Files of the user's beyond the file's own folder, never to be copied in.
+    {"GpxEntityNamingASystemFile", "passwd.gpx",
+     Text([](auto&) {
+       return Gpx("<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]>\n", Track("&x;", TrackPoint("47", "8")));
+     }),
+     "Reading outside the document's folder is off: /etc/passwd"},
+    {"KmlEntityClimbingOutOfItsFolder", "climb.kml",
+     Text([](auto&) {
+       return Kml("<!DOCTYPE kml [<!ENTITY x SYSTEM \"../private.txt\">]>\n", ShoreLine("&x;", "8,47 8.01,47.01"));
+     }),
+     "Reading outside the document's folder is off: "},
+
     // Addresses on the network, never to be opened.
     {"GpxHttpDtd", "dtd.gpx",
      Text([](const std::string& host) {

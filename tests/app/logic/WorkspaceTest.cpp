@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -384,7 +385,18 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
       heldEveryTime &= ws.GPXView().Width() == width;
       heldEveryTime &= !ws.TimerTick(35, 70, 999).ExtrapolationApplied;
       heldEveryTime &= !ws.ShowInterpolationArea();
-      heldEveryTime &= !ws.Interpolate({}, {}).Started;
+      // The commands that would change what the tracer reads are refused in words.
+      for (const auto& command : std::vector<std::function<void()>>{
+               [&] { (void)ws.Interpolate({}, {}); }, [&] { (void)ws.StartOver(); },
+               [&] { (void)ws.AddFiles({}, {}, {50, 40, true}); },
+               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }}) {
+        try {
+          command();
+          heldEveryTime = false;
+        } catch (const EWorkspaceBusy& e) {
+          heldEveryTime &= std::string(e.what()).starts_with("\"ISO Map\" is tracing the contours: wait");
+        }
+      }
     }
     void UpdateIsoImage() override {}
   } host(ws);
@@ -441,6 +453,78 @@ TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
                                               "Stopped: 1 of 2 files written"}));
   EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
   EXPECT_TRUE(dialogs.OfKind("show").empty());
+}
+
+// While a run is going on nothing may change or free what its workers use:
+// each command that would is refused in words the window shows and changes
+// nothing, and the run ends whole. Once the run has ended, stopped or not,
+// they work again.
+TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
+  Add(Lake());
+  // Before each column a worker waits for its step to run in the window
+  // thread, so every band stays alive until the test pumps.
+  struct TSteps : TInterpolationProgress {
+    int count = 0;
+    void StepProgress() override { ++count; }
+  } steps;
+  bool finished = false;
+  TInterpolationJob::TCallbacks callbacks;
+  callbacks.Finished = [&] { finished = true; };
+  callbacks.Progress = &steps;
+  const TRunRequest request{30, 60, 0, 8, 2};
+  ASSERT_TRUE(ws.Interpolate(request, callbacks).Started);
+  ASSERT_TRUE(ws.Interpolating());
+  const TInterpolationJob* job = ws.Job();
+  const int tracks = ws.GPXdata().trk.Count();
+  const std::size_t dialogsShown = dialogs.shown.size();
+  const std::string more = HT("more.ht", {Line(0, 300, 200)});
+
+  const auto refusal = [](const std::string& then) {
+    return "An interpolation is running: wait until it has ended, then " + then + ".";
+  };
+  struct TRefused {
+    const char* name;
+    std::function<void()> call;
+    const char* then;
+  };
+  const TRefused refused[] = {
+      {"Interpolate", [&] { (void)ws.Interpolate(request, {}); }, "interpolate again"},
+      {"StartOver", [&] { (void)ws.StartOver(); }, "start over"},
+      {"AddFiles", [&] { (void)Add({more}); }, "add the files"},
+      {"TraceContours", [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }, "trace the contours"},
+  };
+  for (const TRefused& r : refused) {
+    try {
+      r.call();
+      ADD_FAILURE() << r.name << " was not refused";
+    } catch (const EWorkspaceBusy& e) {
+      EXPECT_EQ(e.what(), refusal(r.then)) << r.name;
+    }
+  }
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);  // the workers still read its mask
+  EXPECT_EQ(ws.Job(), job);
+  EXPECT_TRUE(ws.FileLoaded());
+  EXPECT_EQ(ws.GPXdata().trk.Count(), tracks);
+  EXPECT_EQ(ws.InterpolArray().Width(), ws.GPXView().Width());
+  EXPECT_EQ(dialogs.shown.size(), dialogsShown);
+
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  ASSERT_TRUE(ws.CompleteInterpolation().Completed);
+  EXPECT_TRUE(ws.Job()->MissingBands().empty());
+  EXPECT_EQ(steps.count, ws.GPXView().Width());  // every column, once
+
+  // A stopped run refuses until its running bands have ended, and leaves no map.
+  finished = false;
+  ASSERT_TRUE(ws.Interpolate(request, callbacks).Started);
+  ws.StopInterpolation();
+  EXPECT_THROW((void)ws.StartOver(), EWorkspaceBusy);
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);
+
+  EXPECT_TRUE(Add({more}));
+  EXPECT_EQ(ws.GPXdata().trk.Count(), tracks + 1);
+  (void)ws.StartOver();
+  EXPECT_FALSE(ws.FileLoaded());
 }
 
 TEST_F(WorkspaceTest, NoRunWithoutFilesDepthOrPixels) {

@@ -440,7 +440,9 @@ TEST_F(ObjModelTest, EntitiesFromTheDocumentFolderOnlyRefusesEverythingElse) {
         EXPECT_NE(errors.find(test.refused), std::string::npos) << test.what << ": " << errors;
       } else {
         ASSERT_TRUE(loaded) << test.what << ": " << errors;
-        if (*test.text) EXPECT_EQ(U8(reader.DocumentElement()->Text()), test.text) << test.what;
+        if (*test.text) {
+          EXPECT_EQ(U8(reader.DocumentElement()->Text()), test.text) << test.what;
+        }
       }
     }
   }
@@ -449,6 +451,18 @@ TEST_F(ObjModelTest, EntitiesFromTheDocumentFolderOnlyRefusesEverythingElse) {
   memory.EntitiesFromDocumentFolderOnly = true;
   const std::string text = "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret + "\">]><r>&e;</r>";
   EXPECT_FALSE(memory.LoadMemory(text.data(), static_cast<int>(text.size())));
+
+  // A document named without a folder lies in the current one, and so do the
+  // files beside it.
+  const std::string named = Write("doc/named.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"sub/ok.txt\">]><r>&e;</r>");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(named).parent_path());
+  TXpObjModel bare;
+  bare.EntitiesFromDocumentFolderOnly = true;
+  const bool loaded = bare.LoadDataSource(u"named.xml");
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(loaded) << U8(bare.Errors().empty() ? WideString() : bare.Errors()[0]);
+  EXPECT_EQ(U8(bare.DocumentElement()->Text()), "below");
 }
 
 }  // namespace

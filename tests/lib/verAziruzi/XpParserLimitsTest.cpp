@@ -47,10 +47,10 @@ TEST(XpParserLimits, BillionLaughsAreBounded) {
 }
 
 // Expansions to the bound of a big file (16 M): each reference and each element
-// an entity's text starts weighs more than its few characters, so the bound
-// comes after as many references as the parser follows in a fraction of a
-// second, whatever the shape: text, an attribute value, elements, or blanks in
-// element content, which add no text at all.
+// an entity's text holds weighs as much as a node, far more than its few
+// characters, so the bound comes after as many references as the parser follows
+// in a fraction of a second, whatever the shape: text, an attribute value,
+// elements, or blanks in element content, which add no text at all.
 TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
   const std::string padding = "<!--" + std::string(2000000, 'p') + "-->";
   auto chain = [](const std::string& leaf) {
@@ -85,11 +85,21 @@ TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
     ASSERT_EQ(parser.ErrorCount(), 1) << shape.what;
     EXPECT_THAT(U8(parser.GetErrorMsg(0)), HasSubstr("Error: Entity expansion limit exceeded at: l")) << shape.what;
     // What came out before the refusal: far less than the bound in characters,
-    // since every reference that made them counted too.
-    const std::size_t referencesAtMost = kXpMaxEntityExpansion / kXpReferenceCharge;
+    // since every reference that made them counted as a node.
+    const std::size_t referencesAtMost = kXpMaxEntityExpansion / kXpNodeCharge;
     EXPECT_LE(characters, referencesAtMost * 4) << shape.what;
-    EXPECT_LE(elements, static_cast<std::size_t>(kXpMaxEntityExpansion / kXpNodeCharge) + 1) << shape.what;
+    // An element of "elements" weighs a node, and so does the reference that made it.
+    EXPECT_LE(elements, static_cast<std::size_t>(kXpMaxEntityExpansion / (2 * kXpNodeCharge)) + 1) << shape.what;
   }
+}
+
+// A document's own references weigh less than the bytes they take, so a file of
+// nothing but references is read whole, however many it holds.
+TEST(XpParserLimits, ADocumentsOwnReferencesStayWithinItsBytes) {
+  std::string text;
+  const std::string document = "<!DOCTYPE a [<!ENTITY x 'y'>]><a>" + Repeat("&x;", 200000) + "</a>";
+  EXPECT_EQ(ParseError(document, &text), "");
+  EXPECT_EQ(text, std::string(200000, 'y'));
 }
 
 TEST(XpParserLimits, QuadraticBlowUpIsBounded) {

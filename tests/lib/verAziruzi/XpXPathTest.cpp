@@ -921,6 +921,42 @@ std::string ManyPoints(int count) {
   return text + "</trkseg></trk></gpx>";
 }
 
+// The walks behind id(), unparsed-entity-uri(), a processing-instruction test
+// below the document type and lang() are charged as they go: a predicate may
+// ask for each of them for every candidate.
+TEST(XPathWork, WalksOfTheFunctionsAreCharged) {
+  std::string declarations = "<!NOTATION png SYSTEM 'png'><?p x?>";
+  for (int i = 0; i < 2000; ++i) declarations += "<!ENTITY e" + std::to_string(i) + " 'v'>";
+  declarations += "<!ENTITY pic SYSTEM 'pic.png' NDATA png>";
+  const std::string points = "<!DOCTYPE gpx [" + declarations + "]>" + ManyPoints(2000);
+  std::string deep;  // 2000 elements, each inside the one before
+  for (int i = 0; i < 2000; ++i) deep += "<x>";
+  for (int i = 0; i < 2000; ++i) deep += "</x>";
+  RunOnSmallStack([&] {
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(points.data(), static_cast<int>(points.size())));
+    TXpDocument* doc = model.Document();
+    doc->XPathParser().SetWorkBudget(1'000'000);
+    TXpElement* root = doc->DocumentElement();
+    // Once each is answered.
+    EXPECT_EQ(root->SelectInteger(u"count(id('a b'))"), 0);
+    EXPECT_EQ(U8(root->SelectString(u"unparsed-entity-uri('pic')")), "pic.png");
+    EXPECT_EQ(doc->SelectInteger(u"count(/node()[1]//processing-instruction('p'))"), 1);
+    // For every point, each walks the whole document or its type.
+    for (const char16_t* expr : {u"count(//trkpt[id('a')])", u"count(//trkpt[unparsed-entity-uri('none') = ''])",
+                                 u"count(//trkpt[/node()[1]//processing-instruction('p')])"}) {
+      EXPECT_THROW(root->SelectInteger(expr), TXpXPathWorkExceeded) << U8(expr);
+    }
+
+    TXpObjModel tower;
+    ASSERT_TRUE(tower.LoadMemory(deep.data(), static_cast<int>(deep.size())));
+    tower.Document()->XPathParser().SetWorkBudget(1'000'000);
+    TXpElement* top = tower.Document()->DocumentElement();
+    EXPECT_FALSE(top->SelectBoolean(u"lang('en')"));
+    EXPECT_THROW(top->SelectInteger(u"count(//x[lang('en')])"), TXpXPathWorkExceeded);
+  });
+}
+
 TEST(XPathWork, TextGrownBeyondTheBudgetIsRefused) {
   const std::string text = ManyPoints(20000);
   TXpObjModel model;
