@@ -1,5 +1,9 @@
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -24,23 +28,36 @@ private:
   bool fActive = true;
 };
 
-// A widget disabled, and enabled again only if it was enabled before.
-class TDisabledWidget {
+// Delivers the input that is waiting for the windows now (the window system
+// asked for what it still holds), so that whatever arrived while a widget was
+// disabled reaches it disabled and is dropped, instead of acting once it is
+// enabled again.
+inline void DropPendingInput() {
+  if (QCoreApplication::instance() && !QCoreApplication::closingDown()) QGuiApplication::sync();
+}
+
+// Widgets disabled, each enabled again only if it was enabled before. A click
+// made while they were disabled is not replayed afterwards: the pending input is
+// dropped before they come back.
+class TDisabledWidgets {
 public:
-  explicit TDisabledWidget(QWidget* widget) : fWidget(widget), fWasEnabled(widget->isEnabled()) {
-    widget->setEnabled(false);
+  TDisabledWidgets(std::initializer_list<QWidget*> widgets) {
+    // All looked at before any is disabled: a window disabled first would make
+    // its own buttons read as disabled.
+    for (QWidget* widget : widgets) fWidgets.emplace_back(widget, widget->isEnabled());
+    for (QWidget* widget : widgets) widget->setEnabled(false);
   }
-  ~TDisabledWidget() {
-    if (fWidget && fWasEnabled) fWidget->setEnabled(true);
+  ~TDisabledWidgets() {
+    if (fWidgets.empty()) return;
+    DropPendingInput();
+    for (const auto& [widget, wasEnabled] : fWidgets)
+      if (widget && wasEnabled) widget->setEnabled(true);
   }
-  TDisabledWidget(TDisabledWidget&& other) noexcept : fWidget(other.fWidget), fWasEnabled(other.fWasEnabled) {
-    other.fWidget = nullptr;
-  }
-  TDisabledWidget(const TDisabledWidget&) = delete;
-  TDisabledWidget& operator=(const TDisabledWidget&) = delete;
-  TDisabledWidget& operator=(TDisabledWidget&&) = delete;
+  TDisabledWidgets(TDisabledWidgets&& other) noexcept : fWidgets(std::move(other.fWidgets)) { other.fWidgets.clear(); }
+  TDisabledWidgets(const TDisabledWidgets&) = delete;
+  TDisabledWidgets& operator=(const TDisabledWidgets&) = delete;
+  TDisabledWidgets& operator=(TDisabledWidgets&&) = delete;
 
 private:
-  QPointer<QWidget> fWidget;
-  bool fWasEnabled;
+  std::vector<std::pair<QPointer<QWidget>, bool>> fWidgets;
 };

@@ -20,7 +20,6 @@
 #include "app/QtDispatcher.h"
 #include "app/StandInControls.h"
 #include "app/logic/WindowNumbers.h"
-#include "gridding/ShepardGridInterp.h"
 #include "mapview/GPXDraw.h"
 #include "platform/NumberText.h"
 
@@ -57,18 +56,12 @@ TForm1::TForm1(TOptions options)
     fDialogs = fOwnDialogs.get();
   }
   fDispatcher = std::make_unique<TQtDispatcher>();
-  if (!fMakeInterpolator)
-    fMakeInterpolator = [](std::shared_ptr<const TPointList> coord, std::shared_ptr<const TValueList> depth,
-                           double power, double maxRadius, double minRadius, TMessageBox* messages) {
-      return std::make_unique<TShepardGridInterp>(std::move(coord), std::move(depth), power, maxRadius, minRadius,
-                                                  messages);
-    };
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Quarnel: Tiderune 2D"));
   CreateControls();
   PlaceOnScreen();
   qApp->installEventFilter(this);  // key preview: the window sees every key first
-  RunCommand([this] { FormCreate(); });
+  RunCommand([this] { FormCreate(); }, TWhenBusy::Run);
   connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
 }
 
@@ -95,8 +88,8 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   // Workers still running read the grids, the mask and the interpolator: hand
   // out no more bands and wait for those alive, pumping their calls meanwhile.
+  fCloseWhenDone = false;
   if (Interpolating()) {
-    fCloseWhenDone = false;
     fWorkspace->StopInterpolation();
     fDispatcher->PumpUntil([this] { return !Interpolating(); }, std::chrono::hours(1));
   }
@@ -115,7 +108,15 @@ void TForm1::FormCreate() {
   fShownPage = TabSheet1;
   pcMain->setTabVisible(static_cast<int>(TPage::ShoreLine), false);
   pcMain->setTabVisible(static_cast<int>(TPage::Debug), false);
-  fWorkspace = std::make_unique<TWorkspace>(*fDialogs, [this](const std::string& line) { Log(line); });
+  TWorkspaceSetup setup;
+  for (const TPicture picture :
+       {TPicture::Source, TPicture::ShoreLine, TPicture::Interpolated, TPicture::IsoMap, TPicture::Contour})
+    setup.Pictures[static_cast<std::size_t>(picture)] = &ImageOf(picture)->Picture();
+  setup.WindowThread = fDispatcher.get();
+  setup.MakeInterpolator = std::move(fMakeInterpolator);
+  setup.StartBand = std::move(fStartBand);
+  fWorkspace = std::make_unique<TWorkspace>(*fDialogs, [this](const std::string& line) { Log(line); },
+                                            std::move(setup));
 
   const unsigned n = GetCPUCount();
   tbInterpolateThrds->setMaximum(static_cast<int>(n));
@@ -124,7 +125,28 @@ void TForm1::FormCreate() {
   tbInterpolateThrdsChange();
 }
 
-void TForm1::FormDestroy() { fWorkspace.reset(); }
+void TForm1::FormDestroy() {
+  fRunScope.reset();
+  fWorkspace.reset();
+}
+
+TImage* TForm1::ImageOf(TPicture picture) const {
+  switch (picture) {
+    case TPicture::Source:
+      return GPXImage;
+    case TPicture::ShoreLine:
+      return ShoreLine;
+    case TPicture::Interpolated:
+      return InterpolatedImage;
+    case TPicture::IsoMap:
+      return IsoMap;
+    case TPicture::Contour:
+      return IsoImage;
+  }
+  return GPXImage;
+}
+
+void TForm1::ShowPicture(TPicture picture) { ImageOf(picture)->Changed(); }
 
 unsigned TForm1::GetCPUCount() const {
   if (fCpuCount > 0) return fCpuCount;
@@ -163,8 +185,21 @@ void TForm1::ShowException(const std::string& message) {
   fDialogs->MessageDlg(message, TMsgDlgType::mtError, mbOK);
 }
 
-void TForm1::RunCommand(const std::function<void()>& body, bool whileBusy) {
-  if (Busy() && !whileBusy) return;
+std::string TForm1::BusyReason() const {
+  if (Tracing()) return "Please wait: \"ISO Map\" is tracing the contours.";
+  if (Interpolating()) return "Please wait: the interpolation is running.";
+  return "Please wait: the current command has not finished yet.";
+}
+
+void TForm1::RunCommand(const std::function<void()>& body, TWhenBusy whenBusy) {
+  if (Busy() && whenBusy != TWhenBusy::Run) {
+    if (whenBusy == TWhenBusy::Refuse) {
+      if (!fCoveredStatus) fCoveredStatus = sbMain->PanelText(static_cast<int>(TStatusPanel::Status)).toStdString();
+      fWaitStatus = BusyReason();
+      SetStatus(TStatusPanel::Status, fWaitStatus);
+    }
+    return;
+  }
   const bool wasBusy = fBusy;
   fBusy = true;
   ReportBusy();
@@ -177,6 +212,17 @@ void TForm1::RunCommand(const std::function<void()>& body, bool whileBusy) {
   }
   fBusy = wasBusy;
   ReportBusy();
+  if (fCoveredStatus && !Busy()) {
+    // The wait is over: the status bar says again what it said before, unless
+    // something else has been said since.
+    if (sbMain->PanelText(static_cast<int>(TStatusPanel::Status)).toStdString() == fWaitStatus)
+      SetStatus(TStatusPanel::Status, *fCoveredStatus);
+    fCoveredStatus.reset();
+  }
+  if (fCloseWhenDone && !Busy()) {
+    fCloseWhenDone = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -199,7 +245,7 @@ void TForm1::FormKeyDown(int key) {
         ShoreLine->setVisible(true);
         memDebug->setEnabled(true);
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::memDebugDblClick() { memDebug->clear(); }
@@ -212,7 +258,7 @@ void TForm1::BitBtn1Click() {
           fProjectWindow->raise();
         }
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::btnStartOverClick() {
@@ -225,6 +271,8 @@ void TForm1::btnStartOverClick() {
       ShowMode(map, fWorkspace->MouseMode(map));
       ShowMap(map);
     }
+    ShowPicture(TPicture::Interpolated);
+    ShowPicture(TPicture::IsoMap);
     SetStatus(TStatusPanel::Max, "0m");
     ClearMapLabels();
     // The radii's metres belonged to the old view.
@@ -234,8 +282,6 @@ void TForm1::btnStartOverClick() {
     pbInterpolate->hide();
     btnInterpolSaveBMP->setEnabled(false);
     btnIsoMap->setEnabled(false);
-    InterpolatedImage->Clear();
-    IsoMap->Clear();
     if (Form2) Form2->RefreshTV();
     for (QPushButton* b : {btnIsoSaveBMP, btnIsoSaveGPX, btnCreateHT, btnHtFit, btnHtZoom}) b->setEnabled(false);
     setMinimumSize(fMinimumSize);
@@ -244,19 +290,23 @@ void TForm1::btnStartOverClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (fTracing) {
-    // The tracer still draws into this window: close once it has ended.
+  if (Busy()) {
+    // The work in progress reads what closing would free: a run hands out no
+    // more bands, a trace or a command goes on to its end; the window closes
+    // then, and says so meanwhile.
     fCloseWhenDone = true;
     event->ignore();
-    return;
-  }
-  if (Interpolating()) {
-    // The workers read what closing would free: stop handing out bands and close
-    // once the bands still running have ended.
-    fCloseWhenDone = true;
-    fWorkspace->StopInterpolation();
-    Log("Closing after the running bands have ended");
-    event->ignore();
+    std::string status;
+    if (Interpolating()) {
+      fWorkspace->StopInterpolation();
+      Log("Closing after the running bands have ended");
+      status = "Closing once the running interpolation bands have ended...";
+    } else if (Tracing()) {
+      status = "Closing once \"ISO Map\" has finished tracing...";
+    } else {
+      status = "Closing once the current command has finished...";
+    }
+    SetStatus(TStatusPanel::Status, status);
     return;
   }
   if (fProjectWindow) fProjectWindow->close();

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
 
 #include "app/CommandScope.h"
-#include "app/logic/InterpolationArea.h"
 #include "app/logic/InterpolationJob.h"
 #include "app/logic/Workspace.h"
 #include "mapview/GPXDraw.h"
@@ -26,9 +25,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-class TCanvas;
 class TDialogs;
-class TGPXtrkList;
 class TImage;
 class TMemo;
 class TQtDispatcher;
@@ -61,15 +58,29 @@ public:
   virtual void BusyChanged(bool /*busy*/) {}
 };
 
+// What a command does when it comes while the window is busy (loading,
+// interpolating, tracing, or in another command's dialog).
+enum class TWhenBusy {
+  Refuse,  // a user's command: nothing happens, and the status bar says why
+  Skip,    // the timer's tick, a resize: nothing happens, silently
+  Run,     // harmless while busy (a page shown, a key, a readout): runs all the same
+};
+
 // The main window. It owns the workspace (the data, the views and everything
-// derived from them); its handlers read the controls, call the workspace and
-// show the results. Every handler runs through RunCommand, so no error ever
-// crosses Qt's event loop, and a command that fails still restores the cursor and
-// what it disabled. Controls are private: tests find them by their object names,
-// which are the form's names.
+// derived from them, and the pictures they are drawn on, which its image
+// controls show); each handler reads the controls, calls one workspace
+// operation and shows what it answers. Every handler runs through RunCommand, so
+// no error ever crosses Qt's event loop, and a command that fails still restores
+// the cursor and what it disabled. Controls are private: tests find them by
+// their object names, which are the form's names.
+//
+// While the window is busy every command that cannot act is off (the whole
+// window during a load or a run, the command buttons during a trace); input
+// given to a disabled control is dropped, never replayed once it is enabled.
 //
 // The frame is in Unit1.cpp, the pages in Unit1Pages.cpp, and the workflow by
-// area in Unit1Loading.cpp, Unit1Area.cpp and Unit1Interpolation.cpp.
+// area in Unit1Loading.cpp, Unit1Area.cpp, Unit1Interpolation.cpp and
+// Unit1Contours.cpp.
 class TForm1 : public QMainWindow, private TInterpolationProgress {
 public:
   struct TOptions {
@@ -102,12 +113,21 @@ public:
   void Log(const std::string& line);
   std::vector<std::string> LogLines() const;
 
-  // True while a command or an interpolation run is going on: every command
-  // checks it and does nothing then.
-  bool Busy() const { return fBusy || Interpolating(); }
+  // True while a command, an interpolation run or a trace is going on: every
+  // command checks it (RunCommand).
+  bool Busy() const { return fBusy || Interpolating() || Tracing(); }
+  // What the status bar says to a command refused while busy.
+  std::string BusyReason() const;
   // The size limit "Start over" restores: 850 x 600, or the screen's area when smaller.
   QSize RestoredMinimumSize() const { return fMinimumSize; }
   bool Interpolating() const { return fWorkspace && fWorkspace->Interpolating(); }
+  // True while "ISO Map" traces: the data, the views and the mask must stay.
+  bool Tracing() const { return fWorkspace && fWorkspace->Tracing(); }
+
+  // Runs a handler body, as `whenBusy` says while Busy(); every error shown in
+  // the error dialog (and logged), never thrown on. `fBusy` is held for the
+  // body's duration; a close asked for meanwhile happens once nothing is busy.
+  void RunCommand(const std::function<void()>& body, TWhenBusy whenBusy = TWhenBusy::Refuse);
 
   void SetStatus(TStatusPanel panel, const std::string& text);
   void ShowPage(TPage page);
@@ -142,8 +162,6 @@ public:
   void btnIsoSaveBMPClick();
   void btnIsoSaveGPXClick();
   void btnTrkSaveGPXClick();
-  // True while "ISO Map" traces: the data, the views and the mask must stay.
-  bool Tracing() const { return fTracing; }
   // ---- the maps' mouse, view buttons, readouts and status bar (Unit1Mouse.cpp) ----
   // Mouse handlers get the button, the held keys and buttons, and the position in
   // the picture, as TImage reports them.
@@ -161,23 +179,19 @@ public:
   void pnlInterpolatedImageResize();
   void pnlHtTracksResize();
   void sbMainClick(int x, int y);
-  // What the workspace answered to a mouse event or a mode button of a map: the
-  // mode's cursor and button, the status texts, the picture, the area, the
+  // What the workspace answered to a mouse event, a mode button or a deletion on
+  // a map: the mode's cursor and button, the status texts, the pictures, the
   // figures and the project tree, as it says.
   void ShowMouseResult(TMapKind map, const TMouseResult& result);
-  // The map's picture shown anew, after the workspace drew on it.
-  void ShowMap(TMapKind map);
+  // The picture shown anew, after the workspace drew on it.
+  void ShowPicture(TPicture picture);
+  void ShowMap(TMapKind map) { ShowPicture(map == TMapKind::Source ? TPicture::Source : TPicture::Contour); }
 
   // ---- workflow steps the handlers share ----------------------------------------
   // The files of a confirmed "Add Files..." dialog, in order.
   void AddFiles(const std::vector<std::string>& files);
-  void BuildShadowArray();
-  void DrawShoreLine();
-  static bool PtInRgn(std::span<const TPoint> Points, TPoint P) { return ::PtInRgn(Points, P); }
+  // The source map's figures as they are now.
   void UpdateMapInfo();
-  void ApplyInterpolationWidth();
-  void SmoothMap();
-  void DrawShoreLineTracks(TCanvas& surface, const TGPXtrkList& tracks);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -185,12 +199,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  // What a run holds from its start until its last band has ended.
-  struct TRunScope {
-    explicit TRunScope(QWidget* window) : window(window) {}
-    TWaitCursor hourglass;
-    TDisabledWidget window;
-  };
+  // What a run holds from its start until its last band has ended: the
+  // hourglass, the window and "Interpolate" off, the progress shown and the timer
+  // stopped; all put back when it ends.
+  class TRunScope;
+  // What a trace holds: the hourglass, the command buttons off, the progress shown.
+  class TTraceScope;
 
   // Unit1Pages.cpp
   void CreateControls();
@@ -202,26 +216,24 @@ private:
   QWidget* CreateDebugPage();
   QWidget* CreateAboutPage();
   void PageChanged(int index);
-  void ShowPreview();
 
   // Unit1.cpp
   void FormCreate();
   void FormDestroy();
   void PlaceOnScreen();
-  // Runs a handler body: nothing while Busy() (unless `whileBusy`), every error
-  // shown in the error dialog; `fBusy` is held for the body's duration.
-  void RunCommand(const std::function<void()>& body, bool whileBusy = false);
   void ShowException(const std::string& message);
   void ClearMapLabels();
+  // The image control that shows a picture of the workspace.
+  TImage* ImageOf(TPicture picture) const;
 
   // Unit1Loading.cpp
   TLoadOptions LoadOptions() const;
-  void BindView();
 
   // Unit1Area.cpp
   void ShowMapInfo(const TMapFigures& figures);
-  void ShowDontCareRadius(int R);
-  void ViewChanged();  // after a fit, zoom or resize: the map and its figures shown anew
+  // After the area was rebuilt: its pictures, and the Interpolated Map page's status.
+  void ShowInterpolationArea();
+  void ViewChanged(const TMapFigures& figures);  // after a fit or zoom: the map and its figures shown anew
 
   // Unit1Mouse.cpp
   void ConnectMouse();  // the maps' mouse, the view buttons and the status bar
@@ -244,8 +256,6 @@ private:
   // Unit1Interpolation.cpp
   void InterpolationFinished();
   void StepProgress() override;
-  // "Save Image..." of a map page: the dialog, the overwrite question, BMP or JPEG.
-  void SavePictureAs(const TBitmap& picture);
 
   // ---- pages and controls -------------------------------------------------------
   QTabWidget* pcMain = nullptr;
@@ -325,11 +335,27 @@ private:
   bool fBusy = false;
   bool fReportedBusy = false;
   bool fCloseWhenDone = false;
-  bool fTracing = false;
+  // The status text a refusal while busy covered, and the refusal's text.
+  std::optional<std::string> fCoveredStatus;
+  std::string fWaitStatus;
   QWidget* fShownPage = nullptr;
   bool fShownOnce = false;
   QWidget* fProjectWindow = nullptr;
   QSize fMinimumSize;
+};
+
+class TForm1::TRunScope {
+public:
+  explicit TRunScope(TForm1& form);
+  ~TRunScope();
+  TRunScope(const TRunScope&) = delete;
+  TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+  TForm1& fForm;
+  bool fTimerWasOn;
+  TDisabledWidgets fOff;  // the last to go: the window comes back once the rest is put back
+  TWaitCursor fHourglass;
 };
 
 // The main window, while one exists.

@@ -1,9 +1,10 @@
-// The interpolation area: the mask, the map figures, the two radii and their
-// timer, and what changes the view's scale.
+// The interpolation area: the map figures, the two radii and their timer, and
+// what changes the view's scale.
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/StandInControls.h"
 #include "app/Unit1.h"
@@ -18,19 +19,7 @@ QString RadiusText(int pixels, double metresPerPixel) {
 }
 }  // namespace
 
-void TForm1::DrawShoreLine() {
-  Workspace().DrawShoreLine(ShoreLine->Picture());
-  ShoreLine->Changed();
-}
-
-void TForm1::BuildShadowArray() {
-  Workspace().BuildShadowArray(ShoreLine->Picture());
-  ShoreLine->Changed();
-}
-
-void TForm1::UpdateMapInfo() {
-  ShowMapInfo(Workspace().UpdateMapInfo(GPXImage->Picture().Width(), GPXImage->Picture().Height()));
-}
+void TForm1::UpdateMapInfo() { ShowMapInfo(Workspace().UpdateMapInfo()); }
 
 void TForm1::ShowMapInfo(const TMapFigures& figures) {
   SetStatus(TStatusPanel::Max, figures.StatusMaxDepth());
@@ -45,64 +34,55 @@ void TForm1::ShowMapInfo(const TMapFigures& figures) {
   for (const auto& [label, text] : labels) label->setText(QString::fromStdString(text));
 }
 
-void TForm1::ApplyInterpolationWidth() {
-  // The workspace has drawn the strokes with the new pen.
-  ShowMap(TMapKind::Source);
-  BuildShadowArray();
-  TabSheet2Show();
-}
-
-void TForm1::ShowDontCareRadius(int R) {
-  Workspace().ApplyDontCareRadius(R);
-  lblDontCareRadius->setText(RadiusText(R, Workspace().MetresPerPixel()));
+void TForm1::ShowInterpolationArea() {
+  SetStatus(TStatusPanel::Status, "Generate an interpolated map");
+  Timer1->start();
+  ShowPicture(TPicture::ShoreLine);
+  ShowPicture(TPicture::Interpolated);
 }
 
 void TForm1::Timer1Timer() {
-  RunCommand([this] {
-    const TWorkspace::TTick tick =
-        Workspace().TimerTick(udInterpolationWidth->Position(), udDontCareRadius->Position(), [this](int twice) {
-          udDontCareRadius->SetPosition(twice);
-          return udDontCareRadius->Position();
-        });
-    if (tick.ExtrapolationApplied) {
-      udInterpolationWidth->ShowPosition();  // the radius applied, also when the field shows none
-      ApplyInterpolationWidth();
-      lblInterpolationWidth->setText(RadiusText(tick.Extrapolation, tick.MetresPerPixel));
-    }
-    if (tick.DontCareApplied) lblDontCareRadius->setText(RadiusText(tick.DontCare, tick.MetresPerPixel));
-  });
+  RunCommand(
+      [this] {
+        const TWorkspace::TTick tick = Workspace().TimerTick(
+            udInterpolationWidth->Position(), udDontCareRadius->Position(), udDontCareRadius->Max());
+        if (tick.ExtrapolationApplied) {
+          udInterpolationWidth->ShowPosition();  // the radius applied, also when the field shows none
+          udDontCareRadius->SetPosition(tick.DontCare);
+          // The strokes took the new pen: the map, the area and its preview are new,
+          // whatever page shows.
+          ShowMap(TMapKind::Source);
+          ShowInterpolationArea();
+          lblInterpolationWidth->setText(RadiusText(tick.Extrapolation, tick.MetresPerPixel));
+        }
+        if (tick.DontCareApplied) lblDontCareRadius->setText(RadiusText(tick.DontCare, tick.MetresPerPixel));
+      },
+      TWhenBusy::Skip);
 }
 
-void TForm1::ViewChanged() {
+void TForm1::ViewChanged(const TMapFigures& figures) {
   ShowMap(TMapKind::Source);
-  UpdateMapInfo();
+  ShowMapInfo(figures);
 }
 
 void TForm1::btnTrkFitClick() {
-  RunCommand([this] {
-    Workspace().FitView();
-    ViewChanged();
-  });
+  RunCommand([this] { ViewChanged(Workspace().FitView()); });
 }
 
 void TForm1::btnTrkZoomInClick() {
-  RunCommand([this] {
-    Workspace().ZoomIn();
-    ViewChanged();
-  });
+  RunCommand([this] { ViewChanged(Workspace().ZoomIn()); });
 }
 
 void TForm1::btnTrkZoomOutClick() {
-  RunCommand([this] {
-    Workspace().ZoomOut();
-    ViewChanged();
-  });
+  RunCommand([this] { ViewChanged(Workspace().ZoomOut()); });
 }
 
 void TForm1::pnlTracksResize() {
-  RunCommand([this] {
-    if (fWorkspace) ResizeMap(TMapKind::Source);
-  });
+  RunCommand(
+      [this] {
+        if (fWorkspace) ResizeMap(TMapKind::Source);
+      },
+      TWhenBusy::Skip);
 }
 
 void TForm1::sbMainDrawPanel(QPainter& painter, const QRect& rect) {

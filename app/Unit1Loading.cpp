@@ -1,10 +1,10 @@
-// "Add Files...": the dialog, the loaders of the workspace, and binding the view.
+// "Add Files...": the dialog, and what the window shows after the workspace has
+// loaded the files.
 
 #include <QCheckBox>
 #include <QPushButton>
 
 #include "app/CommandScope.h"
-#include "app/QtDispatcher.h"
 #include "app/StandInControls.h"
 #include "app/Unit1.h"
 #include "app/logic/Dialogs.h"
@@ -15,7 +15,8 @@ TLoadOptions TForm1::LoadOptions() const {
 
 void TForm1::btnAddFilesClick() {
   RunCommand([this] {
-    TDisabledWidget window(this);
+    // Off from before the dialog to the end; what is clicked meanwhile is dropped.
+    const TDisabledWidgets window{this};
     const std::vector<std::string> files = fDialogs->OpenFiles(
         {"", "GPX, KML or HT files|*.gpx;*.kml;*.ht", "", true});
     if (files.empty()) return;
@@ -24,16 +25,13 @@ void TForm1::btnAddFilesClick() {
 }
 
 void TForm1::AddFiles(const std::vector<std::string>& files) {
-  TWaitCursor hourglass;
-  if (Workspace().AddFiles(files, LoadOptions(), [this] { ProcessMessages(); })) btnInterpolate->setEnabled(true);
-  BindView();
-  BuildShadowArray();
-  UpdateMapInfo();
+  const TWaitCursor hourglass;
+  const TWorkspace::TAddedFiles added =
+      Workspace().AddFiles(files, LoadOptions(), MapArea(TMapKind::Source), [this] { ProcessMessages(); });
+  if (added.Interpolatable) btnInterpolate->setEnabled(true);
+  ShowMap(TMapKind::Source);
+  ShowPicture(TPicture::ShoreLine);
+  ShowMapInfo(added.Figures);
   if (Form2) Form2->RefreshTV();
   for (QPushButton* b : {btnTrkFit, btnTrkZoom, btnTrkZoomIn, btnTrkZoomOut, btnTrkSaveGPX}) b->setEnabled(true);
-}
-
-void TForm1::BindView() {
-  Workspace().BindView(GPXImage->Picture(), MapArea(TMapKind::Source));
-  ShowMap(TMapKind::Source);
 }

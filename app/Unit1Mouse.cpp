@@ -84,8 +84,6 @@ TMapArea TForm1::MapArea(TMapKind map) const {
   return {image->width(), image->height(), image->isVisible()};
 }
 
-void TForm1::ShowMap(TMapKind map) { MapImage(map)->Changed(); }
-
 void TForm1::ShowMode(TMapKind map, TMouseMode mode) {
   MapImage(map)->setCursor(CursorOf(mode));
   if (map == TMapKind::Contour) {
@@ -101,8 +99,8 @@ void TForm1::ShowMouseResult(TMapKind map, const TMouseResult& result) {
   if (result.Coordinates) SetStatus(TStatusPanel::Coord, *result.Coordinates);
   if (result.Status) SetStatus(TStatusPanel::Status, *result.Status);
   if (result.Redraw) ShowMap(map);
-  if (result.RebuildMask) BuildShadowArray();
-  if (result.Measure) UpdateMapInfo();
+  if (result.RebuildMask) ShowPicture(TPicture::ShoreLine);
+  if (result.Figures) ShowMapInfo(*result.Figures);
   // The lists the result holds stay alive until the tree no longer shows them.
   if (result.RefreshTree && Form2) Form2->RefreshTV();
 }
@@ -111,7 +109,10 @@ void TForm1::ShowMouseResult(TMapKind map, const TMouseResult& result) {
 
 void TForm1::OnMapMouse(TMapKind map, TMouseResult (TWorkspace::*event)(TMapKind, const TMouseInput&),
                         const TMouseInput& input) {
-  RunCommand([&] { ShowMouseResult(map, (Workspace().*event)(map, input)); });
+  // A press or a release while busy is told why nothing happens; a move is not
+  // worth a word.
+  RunCommand([&] { ShowMouseResult(map, (Workspace().*event)(map, input)); },
+             event == &TWorkspace::MouseMove ? TWhenBusy::Skip : TWhenBusy::Refuse);
 }
 
 void TForm1::GPXImageMouseDown(Qt::MouseButton, Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y) {
@@ -173,7 +174,7 @@ void TForm1::IsoMapMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons, int x, int
         if (!Workspace().FileLoaded()) return;
         SetStatus(TStatusPanel::Coord, CoordinateText(PictureProjection(), x, y));
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::InterpolatedImageMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
@@ -187,39 +188,30 @@ void TForm1::InterpolatedImageMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons,
         const TDepthReadoutSource map{&finished->Mask, &ws.InterpolVArray(), finished->MaxDepth};
         SetStatus(TStatusPanel::Status, DepthReadout(map, x, y, UserDecimalSeparator()));
       },
-      true);
+      TWhenBusy::Run);
 }
 
 // ---- resizing ---------------------------------------------------------------------------
 
 void TForm1::pnlInterpolatedImageResize() {
-  RunCommand([this] {
-    // A finished map keeps the size of its grid: the contour tracer reads it.
-    if (Workspace().InterpLoaded()) return;
-    InterpolatedImage->Picture().SetSize(InterpolatedImage->width(), InterpolatedImage->height());
-  });
+  RunCommand([this] { Workspace().InterpolatedAreaResized(InterpolatedImage->width(), InterpolatedImage->height()); },
+             TWhenBusy::Skip);
 }
 
 void TForm1::pnlHtTracksResize() {
-  RunCommand([this] { ResizeMap(TMapKind::Contour); });
+  RunCommand([this] { ResizeMap(TMapKind::Contour); }, TWhenBusy::Skip);
 }
 
 void TForm1::ResizeMap(TMapKind map) {
-  TWorkspace& ws = Workspace();
-  if (map == TMapKind::Source) ShoreLine->Picture().SetSize(ws.GPXView().Width(), ws.GPXView().Height());
-  const bool refitted = ws.MapResized(map, MapImage(map)->Picture(), MapArea(map));
-  if (map == TMapKind::Source && ws.FileLoaded()) {
-    // Fitted anew: the area is of the map as shown, as after adding files.
-    if (refitted) BuildShadowArray();
-    ViewChanged();
-    return;
-  }
+  const std::optional<TMapFigures> figures = Workspace().MapResized(map, MapArea(map));
   ShowMap(map);
+  if (map != TMapKind::Source) return;
+  ShowPicture(TPicture::ShoreLine);
+  if (figures) ShowMapInfo(*figures);
 }
 
 void TForm1::SettleMapSize(TMapKind map) {
-  // During a run or a trace the view stays as it was taken.
-  if (!Workspace().FitPending(map) || Interpolating() || Tracing()) return;
+  if (!Workspace().FitPending(map)) return;
   // The page has just been shown: its layout gives the map the size the user sees.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   ResizeMap(map);
@@ -232,10 +224,7 @@ void TForm1::sbMainClick(int x, int) {
     const int panel = sbMain->PanelAt(x);
     const bool shallow = panel == static_cast<int>(TStatusPanel::Min);
     if (!shallow && panel != static_cast<int>(TStatusPanel::Max)) return;
-    TWorkspace& ws = Workspace();
-    const std::optional<TColor> chosen = fDialogs->PickColor(shallow ? ws.clShallowWater() : ws.clDeepWater());
-    if (!chosen) return;
-    ws.SetWaterColours(shallow ? *chosen : ws.clShallowWater(), shallow ? ws.clDeepWater() : *chosen);
+    if (!Workspace().PickWaterColour(shallow)) return;
     sbMain->update();
     ShowMap(TMapKind::Source);
     ShowMap(TMapKind::Contour);

@@ -354,35 +354,35 @@ void TForm1::TabSheet1Show() {
         Timer1->start();
         SettleMapSize(TMapKind::Source);
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::TabSheet2Show() {
   RunCommand(
       [this] {
         SetStatus(TStatusPanel::Status, "Generate an interpolated map");
+        const TWaitCursor hourglass;
         // During a run or a trace the mask and the view stay as they were taken.
-        if (!Workspace().FileLoaded() || Interpolating() || Tracing()) return;
-        Timer1->start();
-        TWaitCursor hourglass;
-        BuildShadowArray();
-        if (!Workspace().InterpLoaded()) ShowPreview();
+        if (Workspace().ShowInterpolationArea()) ShowInterpolationArea();
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::TabSheet2Hide() {
-  RunCommand([this] { Timer1->stop(); }, true);
+  RunCommand([this] { Timer1->stop(); }, TWhenBusy::Run);
 }
 
 void TForm1::TabSheet3Show() {
-  RunCommand([this] { SetStatus(TStatusPanel::Status, "Create ISO style chart"); }, true);
+  RunCommand([this] { SetStatus(TStatusPanel::Status, "Create ISO style chart"); }, TWhenBusy::Run);
 }
 
 void TForm1::TabSheet6Show() {
-  RunCommand([this] {
-    if (!Interpolating()) BuildShadowArray();
-  });
+  RunCommand(
+      [this] {
+        Workspace().BuildShadowArray();
+        ShowPicture(TPicture::ShoreLine);
+      },
+      TWhenBusy::Run);
 }
 
 void TForm1::TabSheet7Show() {
@@ -391,11 +391,11 @@ void TForm1::TabSheet7Show() {
         SetStatus(TStatusPanel::Status, "Create a HT track of the ISO chart to upload");
         SettleMapSize(TMapKind::Contour);
       },
-      true);
+      TWhenBusy::Run);
 }
 
 void TForm1::TabSheet8Show() {
-  RunCommand([this] { SetStatus(TStatusPanel::Status, "Thank you!"); }, true);
+  RunCommand([this] { SetStatus(TStatusPanel::Status, "Thank you!"); }, TWhenBusy::Run);
 }
 
 void TForm1::tbInterpolateThrdsChange() {
@@ -404,14 +404,4 @@ void TForm1::tbInterpolateThrdsChange() {
 
 void TForm1::tbInterpolatorStyleChange() {
   lblInterpolateStyle->setText(QStringLiteral("Interpolator Style: ") + QString::number(tbInterpolatorStyle->value()));
-}
-
-void TForm1::ShowPreview() {
-  // The grey strokes of the area to interpolate, with the tracks over them.
-  TBitmap& picture = InterpolatedImage->Picture();
-  picture.SetSize(0, 0);
-  picture.SetSize(GPXImage->Picture().Width(), GPXImage->Picture().Height());
-  picture.DrawTransparent(0, 0, Workspace().ShadowMap(), 0xFFFFFF);
-  picture.DrawTransparent(0, 0, GPXImage->Picture(), 0xFFFFFF);
-  InterpolatedImage->Changed();
 }

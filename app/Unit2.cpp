@@ -5,13 +5,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-#include <exception>
 #include <vector>
 
 #include "app/FormControls.h"
 #include "app/StandInControls.h"
-#include "app/logic/Dialogs.h"
-#include "app/logic/ProjectEditing.h"
 #include "app/logic/Workspace.h"
 #include "model/GPX.h"
 
@@ -78,13 +75,9 @@ TForm2::~TForm2() {
 }
 
 void TForm2::Guarded(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    fMain.Dialogs().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
-  } catch (...) {
-    fMain.Dialogs().MessageDlg("Unknown error", TMsgDlgType::mtError, mbOK);
-  }
+  // The window stays usable while the main window is busy: its commands touch
+  // nothing a load, a run or a trace reads.
+  fMain.RunCommand(body, TWhenBusy::Run);
 }
 
 void TForm2::RefreshTV() {
@@ -118,18 +111,7 @@ void TForm2::tvItemsChange(QTreeWidgetItem* node) {
 }
 
 void TForm2::btnDeleteEntryClick() {
-  Guarded([this] {
-    TWorkspace& ws = fMain.Workspace();
-    const TGPXDraw& view = ws.GPXView();
-    if (!view.GPXd || view.GPXd->Selection.Count() == 0) return;
-    if (view.Options.AskBeforeDelete &&
-        fMain.Dialogs().MessageDlg(DeletionQuestion(*view.GPXd->Selection.Items(0)), TMsgDlgType::mtConfirmation,
-                                   mbYes | mbNo) != TModalResult::mrYes)
-      return;
-    ws.DeleteSelection(fTree);
-    RefreshTV();
-    fMain.ShowMap(TMapKind::Source);
-  });
+  Guarded([this] { fMain.ShowMouseResult(TMapKind::Source, fMain.Workspace().DeleteSelection(fTree)); });
 }
 
 void TForm2::btnDeleteSampleClick() {
@@ -140,21 +122,13 @@ void TForm2::btnDeleteAreaClick() {
   Guarded([this] { fMain.ShowMouseResult(TMapKind::Source, fMain.Workspace().ToggleDeleteArea()); });
 }
 
-// While the main window is busy loading, interpolating or tracing, adding files
-// would rebind the view and the mask under the work, and saving would write
-// half the data: both wait (their buttons show it). Both are the main window's
-// own commands, run even while its buttons are disabled.
-void TForm2::btnAddFilesClick() {
-  Guarded([this] {
-    if (!fMain.Busy()) fMain.btnAddFilesClick();
-  });
-}
+// Both are the main window's own commands, run even while its buttons are
+// disabled. While it is busy loading, interpolating or tracing, adding files
+// would rebind the view and the mask under the work, and saving would write half
+// the data: both are off then, and the main window refuses them with a word.
+void TForm2::btnAddFilesClick() { fMain.btnAddFilesClick(); }
 
-void TForm2::btnSaveProjectClick() {
-  Guarded([this] {
-    if (!fMain.Busy()) fMain.btnTrkSaveGPXClick();
-  });
-}
+void TForm2::btnSaveProjectClick() { fMain.btnTrkSaveGPXClick(); }
 
 void TForm2::BusyChanged(bool busy) {
   btnAddFiles->setEnabled(!busy);

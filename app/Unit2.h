@@ -46,7 +46,8 @@ protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
 
 private:
-  // Runs a handler body; an error is shown, never thrown into Qt's event loop.
+  // Runs a handler body as the main window runs its commands (an error is shown,
+  // never thrown into Qt's event loop), also while that one is busy.
   void Guarded(const std::function<void()>& body);
 
   TForm1& fMain;

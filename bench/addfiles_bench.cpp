@@ -7,7 +7,8 @@
 // system CPU time and its peak memory. Then the rest of the road to the map as
 // "Interpolate" takes it with the window's first settings (extrapolation 5
 // pixels, the don't-care radius twice that, style 8, every CPU): the mask
-// rebuilt, the samples, the run; and the whole road from the file as one figure.
+// rebuilt, the samples, the run and its picture (not smoothed); and the whole
+// road from the file as one figure.
 
 #include <sys/resource.h>
 
@@ -21,9 +22,7 @@
 
 #include "app/logic/Workspace.h"
 #include "bench/SurveyFile.h"
-#include "gridding/ShepardGridInterp.h"
 #include "platform/Dispatcher.h"
-#include "platform/Bitmap.h"
 #include "tests/app/ScriptedDialogs.h"
 
 namespace {
@@ -33,38 +32,26 @@ double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 int AddOnly(const std::string& path) {
   TScriptedDialogs dialogs;
   std::vector<std::string> log;
-  TWorkspace workspace(dialogs, [&](const std::string& line) { log.push_back(line); });
-  TBitmap picture, shoreLine;
+  THeadlessDispatcher dispatcher;
+  TWorkspaceSetup setup;
+  setup.WindowThread = &dispatcher;  // the default interpolator, as the program runs
+  TWorkspace workspace(dialogs, [&](const std::string& line) { log.push_back(line); }, std::move(setup));
   const auto start = std::chrono::steady_clock::now();
-  const bool interpolatable = workspace.AddFiles({path}, {});
-  workspace.BindView(picture, 1024, 768);
-  workspace.BuildShadowArray(shoreLine);
-  workspace.UpdateMapInfo(1024, 768);
+  const bool interpolatable = workspace.AddFiles({path}, {}, {1024, 768, true}).Interpolatable;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!interpolatable || !dialogs.shown.empty()) {
     for (const auto& shown : dialogs.shown) std::cerr << shown.text << "\n";
     return 1;
   }
-  // The timer's first tick, then what "Interpolate" does before the run starts.
-  workspace.TimerTick(5, 1, [](int twice) { return twice; });
-  workspace.BuildShadowArray(shoreLine);
-  workspace.SetExtrapolationRadius(5);
-  workspace.UpdateMapInfo(1024, 768);
-  workspace.ApplyDontCareRadius(10);
-  workspace.PrepareSamples();
-  THeadlessDispatcher dispatcher;
+  // The timer's first tick, then "Interpolate".
+  workspace.TimerTick(5, 1, 999);
   bool finished = false;
   TInterpolationJob::TCallbacks callbacks;
   callbacks.Finished = [&] { finished = true; };
   const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  workspace.StartInterpolation({8, threads}, dispatcher, std::move(callbacks),
-                               [](std::shared_ptr<const TPointList> coord, std::shared_ptr<const TValueList> depth,
-                                  double power, double maxRadius, double minRadius, TMessageBox* messages) {
-                                 return std::make_unique<TShepardGridInterp>(std::move(coord), std::move(depth), power,
-                                                                             maxRadius, minRadius, messages);
-                               });
-  if (!dispatcher.PumpUntil([&] { return finished; }, std::chrono::minutes(10)) ||
-      !workspace.CompleteInterpolation()) {
+  if (!workspace.Interpolate({5, 10, 0, 8, threads}, std::move(callbacks)).Started ||
+      !dispatcher.PumpUntil([&] { return finished; }, std::chrono::minutes(10)) ||
+      !workspace.CompleteInterpolation().Completed) {
     std::cerr << "the interpolation did not finish\n";
     return 1;
   }

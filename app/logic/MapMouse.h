@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/logic/MapFigures.h"
 #include "mapview/GPXDraw.h"
 
 // The mouse on a map of the main window, without widgets: what a press, a move
@@ -21,16 +22,18 @@ struct TMouseInput {
   bool KeepMode = false;  // at a release: the mode stays on for another action
 };
 
-// What the window must do after an event.
+// What the window must do after an event. The map mouse says what changed; the
+// workspace rebuilds what depends on it and adds the figures.
 struct TMouseResult {
   bool Redraw = false;        // the view drew on the map's picture: show it
-  bool RebuildMask = false;   // the area to interpolate changed
+  bool RebuildMask = false;   // the area to interpolate changed: it is rebuilt, its picture is new
   bool Measure = false;       // the map's figures changed
   bool RefreshTree = false;   // the document changed: the project tree shows it anew
   bool ScaleChanged = false;  // the view's scale changed: the radii follow it
   std::optional<std::string> Status;       // the status text
   std::optional<std::string> Coordinates;  // the coordinates under the mouse
   std::optional<TMouseMode> Mode;          // set when the mode changed: cursor and button follow
+  std::optional<TMapFigures> Figures;      // the map's figures, when they changed
   // What a cut took out of the document; alive until the tree no longer shows it.
   TCutterUnlinked Unlinked;
 };

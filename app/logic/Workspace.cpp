@@ -1,6 +1,8 @@
 #include "app/logic/Workspace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/logic/DepthPreparation.h"
@@ -10,6 +12,7 @@
 #include "app/logic/MapPicture.h"
 #include "app/logic/ProjectEditing.h"
 #include "app/logic/WindowNumbers.h"
+#include "gridding/ShepardGridInterp.h"
 #include "mapview/GPXDraw.h"
 #include "model/GPX.h"
 #include "platform/Canvas.h"
@@ -29,6 +32,13 @@ std::unique_ptr<TGPXDraw> NewSourceView() {
   view->ShadowMapTrackColor = 0xC0C0C0;  // the contour view's shadow pen keeps the view's default
   return view;
 }
+
+std::unique_ptr<TDepthInterpolator> MakeShepardGridInterp(std::shared_ptr<const TPointList> coord,
+                                                          std::shared_ptr<const TValueList> depth, double power,
+                                                          double maxRadius, double minRadius, TMessageBox* messages) {
+  return std::make_unique<TShepardGridInterp>(std::move(coord), std::move(depth), power, maxRadius, minRadius,
+                                              messages);
+}
 }  // namespace
 
 void BindAndFit(TGPXDraw& view, TBitmap& picture, int width, int height) {
@@ -40,7 +50,7 @@ void BindAndFit(TGPXDraw& view, TBitmap& picture, int width, int height) {
   view.Redraw();
 }
 
-TWorkspace::TWorkspace(TDialogs& dialogs, TLog log)
+TWorkspace::TWorkspace(TDialogs& dialogs, TLog log, TWorkspaceSetup setup)
     : fGPXdata(std::make_unique<TGPX>()),
       fGPXView(NewSourceView()),
       fIsoData(std::make_unique<TGPX>()),
@@ -50,7 +60,11 @@ TWorkspace::TWorkspace(TDialogs& dialogs, TLog log)
       fInCoord(std::make_shared<TPointList>()),
       fInDepth(std::make_shared<TValueList>()),
       fDialogs(dialogs),
-      fLog(std::move(log)) {
+      fLog(std::move(log)),
+      fSetup(std::move(setup)) {
+  if (!fSetup.MakeInterpolator) fSetup.MakeInterpolator = MakeShepardGridInterp;
+  for (std::size_t i = 0; i < kPictureCount; ++i)
+    fPictures[i] = fSetup.Pictures[i] ? fSetup.Pictures[i] : &fOwnPictures[i];
   fGPXView->MaxDepth = fMaxDepth;
   SetWaterColours(fShallowWater, fDeepWater);
 }
@@ -67,24 +81,22 @@ void TWorkspace::Log(const std::string& line) const {
   if (fLog) fLog(line);
 }
 
-namespace {
-std::string RunningMessage(const std::string& then) {
-  return "An interpolation is running: wait until it has ended, then " + then + ".";
-}
-}  // namespace
-
-void TWorkspace::RefuseWhileInterpolating(const std::string& then) const {
-  if (Interpolating()) throw EInterpolationRunning(RunningMessage(then));
+void TWorkspace::RefuseWhileHeld(const std::string& then) const {
+  if (Interpolating())
+    throw EWorkspaceBusy("An interpolation is running: wait until it has ended, then " + then + ".");
+  if (fTracing) throw EWorkspaceBusy("\"ISO Map\" is tracing the contours: wait until it has ended, then " + then + ".");
 }
 
 // ---- the maps -------------------------------------------------------------------------
 
-void TWorkspace::BindView(TBitmap& picture, const TMapArea& area) {
-  BindAndFit(*fGPXView, picture, area.Width, area.Height);
+void TWorkspace::BindView(const TMapArea& area) {
+  BindAndFit(*fGPXView, Draw(TPicture::Source), area.Width, area.Height);
   fSourceFitPending = !area.Visible;
 }
 
-bool TWorkspace::MapResized(TMapKind map, TBitmap& picture, const TMapArea& area) {
+std::optional<TMapFigures> TWorkspace::MapResized(TMapKind map, const TMapArea& area) {
+  // During a run or a trace the view stays as it was taken.
+  if (Held()) return std::nullopt;
   // The visible area stays, unless it was fitted to a size the user never saw.
   const auto refit = [&area](TGPXDraw& view, bool& pending) {
     if (!pending || !area.Visible) return false;
@@ -93,20 +105,24 @@ bool TWorkspace::MapResized(TMapKind map, TBitmap& picture, const TMapArea& area
     return true;
   };
   if (map == TMapKind::Source) {
-    if (!fFileLoaded) return false;
+    if (!fFileLoaded) return std::nullopt;
+    TBitmap& picture = Draw(TPicture::Source);
     picture.SetSize(area.Width, area.Height);
     fGPXView->Resize(picture.Width(), picture.Height());
     const bool refitted = refit(*fGPXView, fSourceFitPending);
     fGPXView->Redraw();
     ViewChanged(TViewChange::Refitted);
-    return refitted;
+    // Fitted anew: the area is of the map as shown, as after adding files.
+    if (refitted) BuildShadowArray();
+    return UpdateMapInfo();
   }
-  if (!fIsoLoaded) return false;
+  if (!fIsoLoaded) return std::nullopt;
+  TBitmap& picture = Draw(TPicture::Contour);
   fIsoView->Resize(area.Width, area.Height);
   if (!picture.Empty()) picture.SetSize(fIsoView->Width(), fIsoView->Height());
-  const bool refitted = refit(*fIsoView, fContourFitPending);
+  refit(*fIsoView, fContourFitPending);
   fIsoView->Redraw();
-  return refitted;
+  return std::nullopt;
 }
 
 void TWorkspace::ViewChanged(TViewChange change) {
@@ -117,22 +133,25 @@ void TWorkspace::ViewChanged(TViewChange change) {
   if (change == TViewChange::Zoomed) fLastInterpolationWidth = -1;
 }
 
-void TWorkspace::FitView() {
+TMapFigures TWorkspace::FitView() {
   fGPXView->ResetBBox(true, true);
   fGPXView->Redraw();
   ViewChanged(TViewChange::Refitted);
+  return UpdateMapInfo();
 }
 
-void TWorkspace::ZoomIn() {
+TMapFigures TWorkspace::ZoomIn() {
   fGPXView->ZoomIn();
   fGPXView->Redraw();
   ViewChanged(TViewChange::Zoomed);
+  return UpdateMapInfo();
 }
 
-void TWorkspace::ZoomOut() {
+TMapFigures TWorkspace::ZoomOut() {
   fGPXView->ZoomOut();
   fGPXView->Redraw();
   ViewChanged(TViewChange::Zoomed);
+  return UpdateMapInfo();
 }
 
 void TWorkspace::FitIsoView() {
@@ -142,6 +161,14 @@ void TWorkspace::FitIsoView() {
 }
 
 void TWorkspace::RedrawView() { fGPXView->Redraw(); }
+
+bool TWorkspace::PickWaterColour(bool shallow) {
+  // The dialog starts at its default colour, not at the current one.
+  const std::optional<TColor> chosen = fDialogs.PickColor(shallow ? fShallowWater : fDeepWater);
+  if (!chosen) return false;
+  SetWaterColours(shallow ? *chosen : fShallowWater, shallow ? fDeepWater : *chosen);
+  return true;
+}
 
 void TWorkspace::SetWaterColours(TColor shallow, TColor deep) {
   fShallowWater = shallow;
@@ -154,6 +181,12 @@ void TWorkspace::SetWaterColours(TColor shallow, TColor deep) {
 }
 
 void TWorkspace::SetExtrapolationRadius(std::int32_t pixels) { fGPXView->ShadowMapTrackWidth = pixels; }
+
+void TWorkspace::InterpolatedAreaResized(int width, int height) {
+  // A finished map keeps the size of its grid: the contour tracer reads it.
+  if (fInterpLoaded || Held()) return;
+  Draw(TPicture::Interpolated).SetSize(width, height);
+}
 
 // ---- the maps' mouse ------------------------------------------------------------------
 
@@ -168,6 +201,14 @@ TMouseResult TWorkspace::MouseMove(TMapKind map, const TMouseInput& input) {
 TMouseResult TWorkspace::MouseUp(TMapKind map, const TMouseInput& input) {
   TMouseResult result = Mouse(map).Up(input, fFileLoaded);
   if (result.ScaleChanged) ViewChanged(TViewChange::Zoomed);
+  if (map != TMapKind::Source) return result;
+  // A deleted sample or a cut changed the data: its maximum depth follows.
+  if (result.RefreshTree) {
+    LoadedDataEdited();
+    result.Measure = true;
+  }
+  if (result.RebuildMask) BuildShadowArray();
+  if (result.Measure) result.Figures = UpdateMapInfo();
   return result;
 }
 
@@ -201,9 +242,21 @@ bool TWorkspace::SelectTreeObject(TObject* object) {
   return true;
 }
 
-void TWorkspace::DeleteSelection(const TProjectTreeModel& tree) {
+TMouseResult TWorkspace::DeleteSelection(const TProjectTreeModel& tree) {
+  TMouseResult result;
+  const TGPX* shown = fGPXView->GPXd;
+  if (!shown || shown->Selection.Count() == 0) return result;
+  if (fGPXView->Options.AskBeforeDelete &&
+      fDialogs.MessageDlg(DeletionQuestion(*shown->Selection.Items(0)), TMsgDlgType::mtConfirmation, mbYes | mbNo) !=
+          TModalResult::mrYes)
+    return result;
   DeleteSelectedObjects(*fGPXView, *fGPXdata, tree);
+  LoadedDataEdited();
   fGPXView->Redraw();
+  result.Redraw = true;
+  result.RefreshTree = true;
+  result.Figures = UpdateMapInfo();
+  return result;
 }
 
 void TWorkspace::ClearSelection() {
@@ -226,37 +279,40 @@ void TWorkspace::ApplyDontCareRadius(int R) {
 
 double TWorkspace::MetresPerPixel() const { return ::MetresPerPixel(fGPXView->Projection()); }
 
-TWorkspace::TTick TWorkspace::TimerTick(int extrapolation, int dontCare,
-                                        const std::function<int(int)>& showDontCare) {
+TWorkspace::TTick TWorkspace::TimerTick(int extrapolation, int dontCare, int dontCareMax) {
   TTick tick;
-  if (!fFileLoaded) return tick;
+  if (!fFileLoaded || Held()) return tick;
   if (extrapolation != fLastInterpolationWidth || dontCare != fLastDontCareRadius)
     tick.MetresPerPixel = MetresPerPixel();
   if (extrapolation != fLastInterpolationWidth) {
     SetExtrapolationRadius(extrapolation);
     fGPXView->Redraw();
+    // The strokes are wider or narrower: so is the area, whatever page shows.
+    ShowInterpolationArea();
     tick.ExtrapolationApplied = true;
     tick.Extrapolation = extrapolation;
-    dontCare = showDontCare ? showDontCare(2 * extrapolation) : 2 * extrapolation;
+    dontCare = std::min(2 * extrapolation, dontCareMax);
     fLastInterpolationWidth = extrapolation;
   }
+  tick.DontCare = dontCare;
   if (dontCare != fLastDontCareRadius) {
     ApplyDontCareRadius(dontCare);
     tick.DontCareApplied = true;
-    tick.DontCare = dontCare;
   }
   return tick;
 }
 
 // ---- view and area ----------------------------------------------------------------
 
-void TWorkspace::DrawShoreLine(TBitmap& shoreLine) {
+void TWorkspace::DrawShoreLine() {
+  TBitmap& shoreLine = Draw(TPicture::ShoreLine);
   shoreLine.SetSize(fGPXView->Width(), fGPXView->Height());
   fGPXView->GenerateAllShorelinePolygons();
   PaintShoreLine(shoreLine, fGPXView->ShorelinePolygons);
 }
 
-void TWorkspace::BuildShadowArray(TBitmap& shoreLine) {
+void TWorkspace::BuildShadowArray() {
+  if (Held()) return;
   const int width = fGPXView->Width();
   const int height = fGPXView->Height();
   // A white frame: the view's outermost rows and columns are never interpolated.
@@ -264,38 +320,74 @@ void TWorkspace::BuildShadowArray(TBitmap& shoreLine) {
   shadow.Brush.Color = 0xFFFFFF;
   shadow.Brush.Style = TBrushStyle::bsSolid;
   shadow.FrameRect({0, 0, width, height});
-  DrawShoreLine(shoreLine);
-  CombineMask(fGPXView->ShadowMap, shoreLine, fGPXView->Projection(), fShadowArray, fShoreCoord, fShoreDepth);
+  DrawShoreLine();
+  CombineMask(fGPXView->ShadowMap, Draw(TPicture::ShoreLine), fGPXView->Projection(), fShadowArray, fShoreCoord,
+              fShoreDepth);
   fShadowMap = fGPXView->ShadowMap;
 }
 
-TMapFigures TWorkspace::UpdateMapInfo(int imageWidth, int imageHeight) {
+bool TWorkspace::ShowInterpolationArea() {
+  if (!fFileLoaded || Held()) return false;
+  BuildShadowArray();
+  if (!fInterpLoaded) ComposePreview();
+  return true;
+}
+
+void TWorkspace::ComposePreview() {
+  // The grey strokes of the area to interpolate, with the tracks over them.
+  const TBitmap& tracks = Draw(TPicture::Source);
+  TBitmap& picture = Draw(TPicture::Interpolated);
+  picture.SetSize(0, 0);
+  picture.SetSize(tracks.Width(), tracks.Height());
+  picture.DrawTransparent(0, 0, fShadowMap, 0xFFFFFF);
+  picture.DrawTransparent(0, 0, tracks, 0xFFFFFF);
+}
+
+TMapFigures TWorkspace::UpdateMapInfo() {
   const int W = fGPXView->Width();
   const TBBox& box = fGPXView->BBox;
   // Both steps are divided by the view's width.
   fDecimateLongitude = W > 0 ? std::fabs(box.E - box.O) / W : 0;
   fDecimateLatitude = W > 0 ? std::fabs(box.N - box.S) / W : 0;
-  return MeasureMap(fGPXView->Projection(), W, fGPXView->Height(), fGPXView->MaxDepth, imageWidth, imageHeight);
+  const TBitmap& picture = Draw(TPicture::Source);
+  return MeasureMap(fGPXView->Projection(), W, fGPXView->Height(), fGPXView->MaxDepth, picture.Width(),
+                    picture.Height());
 }
 
 // ---- the run ----------------------------------------------------------------------
 
 std::optional<std::string> TWorkspace::CannotInterpolate() const {
-  if (Interpolating()) return RunningMessage("interpolate again");
-  if (fMaxDepth <= 0)
+  // The maximum follows deletions: without a sounding left the grid would be all black.
+  if (fMaxDepth <= 0 || GetMaxDepth(*fGPXdata) <= 0)
     return "Nothing to interpolate: the loaded data holds no depth (maximum depth 0 cm). Load depth recordings, "
            "or enter a depth when loading tracks without depth.";
-  // The loaders' maximum stays when tracks are deleted afterwards; without a
-  // sounding left the grid would be all black.
-  if (GetMaxDepth(*fGPXdata) <= 0)
-    return "Nothing to interpolate: no depth sample is left in the loaded data (the tracks with depth were "
-           "deleted). Add depth recordings again, or \"Start over\".";
   if (fGPXView->Width() <= 0 || fGPXView->Height() <= 0) return "Nothing to interpolate: the map view has no pixels.";
   return std::nullopt;
 }
 
+TWorkspace::TRunStart TWorkspace::Interpolate(const TRunRequest& request, TInterpolationJob::TCallbacks callbacks) {
+  TRunStart start;
+  if (!fFileLoaded) return start;
+  RefuseWhileHeld("interpolate again");
+  if (const auto why = CannotInterpolate()) {
+    fDialogs.ShowError(*why);
+    return start;
+  }
+  BuildShadowArray();
+  SetExtrapolationRadius(request.ExtrapolationRadius);
+  // The cut-off radius in the scale the view has now, whatever happened since
+  // the last tick.
+  start.Figures = UpdateMapInfo();
+  ApplyDontCareRadius(request.DontCareRadius);
+  start.MetresPerPixel = MetresPerPixel();
+  start.Columns = fGPXView->Width();
+  PrepareSamples();
+  StartInterpolation(request, std::move(callbacks));
+  start.Started = true;
+  return start;
+}
+
 void TWorkspace::PrepareSamples() {
-  RefuseWhileInterpolating("interpolate again");
   Log("Interpolate: DecimateLatitude is " + LocaleGeneral(fDecimateLatitude));
   Log("Interpolate: DecimateLongitude is " + LocaleGeneral(fDecimateLongitude));
   fGPXView->ForgetFreed(fGPXdata.get());  // the thinning frees points the view may point at
@@ -309,12 +401,8 @@ void TWorkspace::PrepareSamples() {
   Log("Interpolate: minDontCareRadius is " + LocaleGeneral(fMinDontCareRadius));
 }
 
-void TWorkspace::StartInterpolation(const TRunSettings& settings, TDispatcher& windowThread,
-                                    TInterpolationJob::TCallbacks callbacks,
-                                    const TInterpolationJob::TInterpolatorFactory& makeInterpolator,
-                                    TInterpolationJob::TBandStarter starter) {
-  // The running job's workers write the grids, and its bands' ends are queued.
-  RefuseWhileInterpolating("interpolate again");
+void TWorkspace::StartInterpolation(const TRunRequest& request, TInterpolationJob::TCallbacks callbacks) {
+  if (!fSetup.WindowThread) throw std::logic_error("The workspace has no window thread for a run to report to.");
   const int W = fGPXView->Width();
   const int H = fGPXView->Height();
   TInterpolatedMap map;
@@ -329,35 +417,46 @@ void TWorkspace::StartInterpolation(const TRunSettings& settings, TDispatcher& w
     for (int y = 0; y < H && y < fShadowArray.Height(); ++y) map.Mask[x][y] = fShadowArray[x][y];
 
   auto interpolator =
-      makeInterpolator(fInCoord, fInDepth, settings.Power, fMaxDontCareRadius, fMinDontCareRadius, &fDialogs);
+      fSetup.MakeInterpolator(fInCoord, fInDepth, request.Power, fMaxDontCareRadius, fMinDontCareRadius, &fDialogs);
   // Fresh grids: every pixel starts black at fraction 0.
   fInterpolArray.SetLength(W, H);
   fInterpolVArray.SetLength(W, H);
   fInterpLoaded = false;
-  fJob = std::make_unique<TInterpolationJob>(windowThread, std::move(callbacks), std::move(starter));
-  fJob->Start(std::move(interpolator), std::move(map), fInterpolArray, fInterpolVArray, settings.Threads);
+  fSmoothingRuns = request.SmoothingRuns;
+  if (!callbacks.Log) callbacks.Log = [this](const std::string& line) { Log(line); };
+  fJob = std::make_unique<TInterpolationJob>(*fSetup.WindowThread, std::move(callbacks), fSetup.StartBand);
+  fJob->Start(std::move(interpolator), std::move(map), fInterpolArray, fInterpolVArray, request.Threads);
 }
 
 void TWorkspace::StopInterpolation() {
   if (fJob) fJob->RequestStop();
 }
 
-bool TWorkspace::CompleteInterpolation() {
+TWorkspace::TRunOutcome TWorkspace::CompleteInterpolation() {
+  TRunOutcome outcome;
   // Before the end the workers still read the map's mask.
-  if (!fJob || !fJob->Finished() || fJob->Stopped()) return false;
+  if (!fJob || !fJob->Finished() || fJob->Stopped()) return outcome;
+  outcome.MissingColumns = fJob->MissingColumnsText();
   fInterpolatedMap = fJob->TakeMap();
   fInterpLoaded = true;
-  return true;
-}
-
-void TWorkspace::DrawShoreLineTracks(TCanvas& surface, const TGPXtrkList& tracks) const {
-  DrawShoreLines(surface, tracks, fGPXView->Projection(), fGPXView->TrackWidth, fShallowWater);
+  outcome.Completed = true;
+  // The picture: the colours, smoothed, with the shore lines over them.
+  TBitmap& picture = Draw(TPicture::Interpolated);
+  GridToPicture(fInterpolArray, picture);
+  for (int i = 0; i < fSmoothingRuns; ++i) SmoothMap(picture, fShadowArray);
+  DrawShoreLines(picture.Canvas(), fGPXdata->trk, fGPXView->Projection(), fGPXView->TrackWidth, fShallowWater);
+  if (!outcome.MissingColumns.empty()) {
+    Log("Interpolation failed for columns " + outcome.MissingColumns);
+    fDialogs.ShowError("The interpolation failed for the columns " + outcome.MissingColumns +
+                       ": they stay black on the map. The debug log has the reasons.");
+  }
+  return outcome;
 }
 
 // ---- start over ---------------------------------------------------------------------
 
 TWorkspace::TUnlinkedData TWorkspace::StartOver() {
-  RefuseWhileInterpolating("start over");
+  RefuseWhileHeld("start over");
   TUnlinkedData unlinked;
   fGPXView->Clear();
   fGPXView->ForgetFreed(fGPXdata.get());
@@ -372,6 +471,8 @@ TWorkspace::TUnlinkedData TWorkspace::StartOver() {
   fInterpolatedMap.reset();
   fInterpolArray.SetLength(0, 0);
   fInterpolVArray.SetLength(0, 0);
+  Draw(TPicture::Interpolated).SetSize(0, 0);
+  Draw(TPicture::IsoMap).SetSize(0, 0);
   fInCoord = std::make_shared<TPointList>();
   fInDepth = std::make_shared<TValueList>();
   fShoreCoord.clear();

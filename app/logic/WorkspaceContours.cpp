@@ -1,8 +1,11 @@
 // The contour map of the workspace: what "ISO Map" traces and shows.
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 
 #include "app/logic/ContourOutput.h"
+#include "app/logic/Dialogs.h"
 #include "app/logic/MapPicture.h"
 #include "app/logic/Workspace.h"
 #include "mapview/GPXDraw.h"
@@ -12,6 +15,45 @@ const TInterpolatedMap& FinishedMap(const std::optional<TInterpolatedMap>& map) 
   if (!map) throw std::logic_error("There is no interpolated map to trace contours on.");
   return *map;
 }
+
+// The tracer's way to the window, with the contour view bound to what is traced
+// so far before the window is told to show it.
+//
+// Each refresh draws every contour traced so far, so with thousands of levels
+// refreshing after each would cost far more than the tracing: a level's refresh
+// is left out until four times as long as the last one took has passed, which
+// keeps the refreshes to a fifth of the time. The command shows the end result.
+class TBoundContourHost : public TIsoMapHost {
+public:
+  using TClock = std::chrono::steady_clock;
+
+  TBoundContourHost(TIsoMapHost* window, std::function<void()> bind) : fWindow(window), fBind(std::move(bind)) {}
+
+  void SetIsoProgressMax(int maximum) override {
+    if (fWindow) fWindow->SetIsoProgressMax(maximum);
+  }
+  void SetIsoProgress(int position) override {
+    if (fWindow) fWindow->SetIsoProgress(position);
+  }
+  void ProcessMessages() override {
+    if (fWindow) fWindow->ProcessMessages();
+  }
+  void UpdateIsoImage() override {
+    const TClock::time_point start = TClock::now();
+    if (start - fLastEnd < kIdleFactor * fLastCost) return;
+    fBind();
+    if (fWindow) fWindow->UpdateIsoImage();
+    fLastEnd = TClock::now();
+    fLastCost = fLastEnd - start;
+  }
+
+private:
+  static constexpr int kIdleFactor = 4;
+  TIsoMapHost* fWindow;
+  std::function<void()> fBind;
+  TClock::time_point fLastEnd{};
+  TClock::duration fLastCost{};
+};
 }  // namespace
 
 TWorkspace::TContourStep TWorkspace::CheckContourStep(std::string_view stepText) const {
@@ -23,30 +65,65 @@ TWorkspace::TContourStep TWorkspace::CheckContourStep(std::string_view stepText)
   return {*step, ""};
 }
 
+TWorkspace::TContourAnswer TWorkspace::TraceContours(std::string_view stepText, const TMapArea& contourArea,
+                                                     TIsoMapHost* host) {
+  TContourAnswer answer;
+  RefuseWhileHeld("trace the contours");
+  // Refused before anything is cleared.
+  const TContourStep step = CheckContourStep(stepText);
+  if (!step.Error.empty()) {
+    fDialogs.ShowError(step.Error);
+    return answer;
+  }
+  // The tracer pumps the window's messages between levels: until it ends, the
+  // operations that would change the view, the mask or the data hold off.
+  struct TTracing {
+    bool& flag;
+    explicit TTracing(bool& f) : flag(f) { flag = true; }
+    ~TTracing() { flag = false; }
+  };
+  TGPXUnlinked unlinked;  // the old contours, alive until the view is bound again
+  {
+    const TTracing tracing(fTracing);
+    Draw(TPicture::IsoMap).SetSize(0, 0);
+    unlinked = ClearContours();
+    TBoundContourHost bound(host, [&] { BindIsoView(contourArea); });
+    TraceLevels(step.Step, &bound);
+  }
+  answer.Tracks = fIsoData->trk.Count();
+  answer.Points = CountPoints(*fIsoData, kHTOverhead);
+  AddShoreLinesToContours();
+  BindIsoView(contourArea);
+  answer.ContourMode = fIsoView->MouseMode;
+  answer.Traced = true;
+  return answer;
+}
+
 TGPXUnlinked TWorkspace::ClearContours() {
   fIsoView->Clear();
   fIsoView->ForgetFreed(fIsoData.get());
   return fIsoData->Clear();
 }
 
-void TWorkspace::TraceContours(TBitmap& isoMap, const TBitmap& interpolatedImage, int step, TIsoMapHost* host) {
+void TWorkspace::TraceLevels(int step, TIsoMapHost* host) {
   const TInterpolatedMap& map = FinishedMap(fInterpolatedMap);
-  TMovingSquares tracer(*fIsoData, map.Projection, isoMap, interpolatedImage, map.Mask, host);
+  TMovingSquares tracer(*fIsoData, map.Projection, Draw(TPicture::IsoMap), Draw(TPicture::Interpolated), map.Mask,
+                        host);
   tracer.clShallow = map.Shallow;
   tracer.clDeep = map.Deep;
   tracer.GenerateISO(0, map.MaxDepth, step);
 }
 
-void TWorkspace::AddShoreLinesToContours(TBitmap& isoMap) {
+void TWorkspace::AddShoreLinesToContours() {
   const TInterpolatedMap& map = FinishedMap(fInterpolatedMap);
   CopyShoreLineSegments(fGPXdata->trk, fIsoData->trk);
-  DrawShoreLines(isoMap.Canvas(), fGPXdata->trk, map.Projection, fGPXView->TrackWidth, map.Shallow);
+  DrawShoreLines(Draw(TPicture::IsoMap).Canvas(), fGPXdata->trk, map.Projection, fGPXView->TrackWidth, map.Shallow);
 }
 
-void TWorkspace::BindIsoView(TBitmap& picture, const TMapArea& area) {
+void TWorkspace::BindIsoView(const TMapArea& area) {
   fIsoView->GPXd = fIsoData.get();
   fIsoLoaded = true;
   fIsoView->MaxDepth = fInterpolatedMap ? fInterpolatedMap->MaxDepth : fMaxDepth;
-  BindAndFit(*fIsoView, picture, area.Width, area.Height);
+  BindAndFit(*fIsoView, Draw(TPicture::Contour), area.Width, area.Height);
   fContourFitPending = !area.Visible;
 }

@@ -53,15 +53,111 @@ std::string ShownLine(const std::string& line) {
 
 }  // namespace
 
-bool TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOptions& options,
-                          const std::function<void()>& afterEach) {
-  struct TFileKind {
-    std::string_view Extension;  // lower case
-    void (TWorkspace::*Load)(const std::string&, const TLoadOptions&);
+// What sets the kinds of files apart; everything else about loading one is the
+// same for all (LoadFile).
+struct TWorkspace::TFileKind {
+  // What a reader made of a file.
+  struct TRead {
+    TRead() = default;
+    explicit TRead(TReadResult result) : Result(std::move(result)) {}
+    TReadResult Result;
+    std::string TrackName;    // the name the file gives its data
+    bool Unreadable = false;  // not even opened: nothing is asked for it
   };
+  std::string_view Extension;  // lower case
+  std::string_view LogName;    // the log lines' prefix; empty: the kind logs nothing of its own
+  // Reads the file into `T`.
+  TRead (*Read)(TGPX& T, const std::string& FileName);
+  // The reader's lines name the file: a refusal shows them without a heading.
+  bool LinesNameTheFile;
+  // A refused file still goes on to the depth prompts, which add to nothing.
+  bool KeepsRefused;
+  // What a file without track points holds instead, for the message; null: the
+  // kind never reports it.
+  std::vector<std::string> (*Skipped)(const TGPX& T, const TReadResult& result);
+  // Prepares the depths and stamps the segments; true when the data is one to interpolate.
+  bool (TWorkspace::*PrepareDepths)(TGPX& T, const std::string& FileName, const std::string& trackName,
+                                   const TLoadOptions& options);
+  // Says what the file holds that the program does not read.
+  void (*Warn)(TDialogs& dialogs, const TWorkspace::TLog& log, const std::string& FileName,
+               const TReadResult& result);
+
+  // The readers.
+  static TRead ReadHT(TGPX& T, const std::string& FileName);
+  static TRead ReadGPX(TGPX& T, const std::string& FileName);
+  static TRead ReadKML(TGPX& T, const std::string& FileName);
+};
+
+TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadHT(TGPX& T, const std::string& FileName) {
+  THTConvert converter(&T, "", FileName);
+  TRead read;
+  try {
+    read.Result = converter.ReadHT();
+  } catch (const EFileError& e) {
+    // A file that cannot be read adds nothing; the other files still load.
+    read.Result.Lines = {e.what()};
+    read.Unreadable = true;
+  }
+  read.TrackName = converter.sTrackName;
+  return read;
+}
+
+TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadGPX(TGPX& T, const std::string& FileName) {
+  TGPXFile reader;
+  reader.GPXd = &T;
+  return TRead(reader.ImportGPXFile(FileName));
+}
+
+TWorkspace::TFileKind::TRead TWorkspace::TFileKind::ReadKML(TGPX& T, const std::string& FileName) {
+  TKMLFile reader;
+  reader.GPXd = &T;
+  return TRead(reader.ImportKML(FileName));
+}
+
+namespace {
+std::vector<std::string> SkippedInGPX(const TGPX& T, const TReadResult&) {
+  int routePoints = 0;
+  for (const TGPXrte& route : T.rte) routePoints += route.Count();
+  return {CountOf(T.wpt.Count(), "waypoint"), CountOf(T.rte.Count(), "route"), CountOf(routePoints, "route point")};
+}
+
+std::vector<std::string> SkippedInKML(const TGPX& T, const TReadResult& result) {
+  return {CountOf(T.wpt.Count(), "waypoint"),
+          CountOf(result.Findings.SkippedPlacemarks, "placemark", " without a line")};
+}
+
+void WarnForeignDepth(TDialogs& dialogs, const TWorkspace::TLog& log, const std::string& FileName,
+                      const TReadResult& result) {
+  const std::string& foreignDepth = result.Findings.ForeignDepth;
+  if (foreignDepth.empty()) return;
+  const std::string text = FileName + ": the depth in <" + foreignDepth +
+                           "> is not read; only h:depth gives a depth, so those segments count as shore lines";
+  if (log) log(text);
+  dialogs.MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+}
+}  // namespace
+
+TWorkspace::TAddedFiles TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOptions& options,
+                                             const TMapArea& area, const std::function<void()>& afterEach) {
+  RefuseWhileHeld("add the files");
+  TAddedFiles added;
+  LoadFiles(files, options, afterEach);
+  added.Interpolatable = fInterpolatable;
+  // The view shows everything loaded, fitted anew, and the area follows it.
+  BindView(area);
+  BuildShadowArray();
+  added.Figures = UpdateMapInfo();
+  return added;
+}
+
+void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOptions& options,
+                           const std::function<void()>& afterEach) {
   static constexpr TFileKind kKinds[] = {
-      {".gpx", &TWorkspace::LoadGPXFile}, {".kml", &TWorkspace::LoadKMLFile}, {".ht", &TWorkspace::LoadHTFile}};
-  RefuseWhileInterpolating("add the files");
+      {".gpx", "LoadGPXFile", TFileKind::ReadGPX, false, false, SkippedInGPX, &TWorkspace::PrepareGPXDepths,
+       WarnForeignDepth},
+      {".kml", "", TFileKind::ReadKML, false, false, SkippedInKML, &TWorkspace::PrepareKMLDepths, nullptr},
+      {".ht", "LoadHTFile", TFileKind::ReadHT, true, true, nullptr, &TWorkspace::PrepareHTDepths, nullptr},
+  };
   fInterpolatable = false;
   for (const std::string& path : files) {
     const std::string ext = LowerExtension(path);
@@ -69,10 +165,10 @@ bool TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOpti
                                    [&](const TFileKind& k) { return k.Extension == ext; });
     try {
       if (kind != std::end(kKinds))
-        (this->*kind->Load)(path, options);
+        LoadFile(*kind, path, options);
       else
         fDialogs.ShowError("File extension not supported: " + path);
-    } catch (const EInterpolationRunning&) {
+    } catch (const EWorkspaceBusy&) {
       throw;  // a run started from afterEach: the files after this one are refused too
     } catch (const std::exception& e) {
       // One broken file ends only itself: what it appended stays, the rest load.
@@ -84,51 +180,94 @@ bool TWorkspace::AddFiles(const std::vector<std::string>& files, const TLoadOpti
   }
   ResetRadii();
   fFileLoaded = true;
-  return fInterpolatable;
+}
+
+void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
+  RefuseWhileHeld("add the files");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) return;
+  const std::string logName(kind.LogName);
+  if (!logName.empty()) Log(logName + ": Trying to open " + FileName);
+  TGPX T;
+  const TFileKind::TRead read = kind.Read(T, FileName);
+  const TReadResult& result = read.Result;
+  const std::string& trackName = read.TrackName;
+  if (!result.Loaded) {
+    ShowRefusal(FileName, result, !kind.LinesNameTheFile);
+    // A file that cannot be read at all adds nothing; a refused one of a kind
+    // that keeps refused files still has its data set asked for.
+    if (!kind.KeepsRefused || read.Unreadable) return;
+  }
+  if (kind.Skipped && !HasTrackPoints(T)) {
+    ReportNoTrackLines(FileName, kind.Skipped(T, result));
+    return;
+  }
+  const bool interpolatable = (this->*kind.PrepareDepths)(T, FileName, trackName, options);
+  if (kind.Warn) kind.Warn(fDialogs, fLog, FileName, result);
+  AppendTracks(fGPXdata->trk, T.trk);
+  LoadedDataChanged(options);
+  if (interpolatable) fInterpolatable = true;
 }
 
 void TWorkspace::LoadedDataChanged(const TLoadOptions& options) {
-  fMaxDepth = GetMaxDepth(*fGPXdata);
-  fGPXView->MaxDepth = fMaxDepth;
+  LoadedDataEdited();
   SetExtrapolationRadius(options.ExtrapolationRadius);
   fGPXView->GPXd = fGPXdata.get();
 }
 
-void TWorkspace::LoadHTFile(const std::string& FileName, const TLoadOptions& options) {
-  RefuseWhileInterpolating("add the files");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) return;
-  Log("LoadHTFile: Trying to open " + FileName);
-  TGPX T;
-  THTConvert converter(&T, "", FileName);
-  TReadResult result;
-  try {
-    result = converter.ReadHT();
-  } catch (const EFileError& e) {
-    // A file that cannot be read adds nothing; the other files still load.
-    result.Lines = {e.what()};
-    ShowRefusal(FileName, result, false);
-    return;
-  }
-  // A refused file adds nothing, but its data set is still asked for: the
-  // command goes on as it always has.
-  if (!result.Loaded) ShowRefusal(FileName, result, false);
-  Log("LoadHTFile: Appending HT Track: " + converter.sTrackName);
+void TWorkspace::LoadedDataEdited() {
+  fMaxDepth = GetMaxDepth(*fGPXdata);
+  fGPXView->MaxDepth = fMaxDepth;
+}
+
+bool TWorkspace::HasReadings(const std::string& logName, std::int32_t maxDepth) {
+  Log(logName + ": GetMaxDepth is " + numtext::FormatInt(maxDepth));
+  if (maxDepth == 0) return false;
+  Log(logName + ": Track has valid depth readings");
+  Log(logName + ": Removing all 0m readings");
+  return true;
+}
+
+bool TWorkspace::PrepareHTDepths(TGPX& T, const std::string& FileName, const std::string& trackName,
+                                 const TLoadOptions& options) {
+  Log("LoadHTFile: Appending HT Track: " + trackName);
   // The whole file is one data set: one depth check, one prompt, one stamp.
   std::int32_t d = GetMaxDepth(T);
-  Log("LoadHTFile: GetMaxDepth is " + numtext::FormatInt(d));
-  if (d != 0) {
-    Log("LoadHTFile: Track has valid depth readings");
-    Log("LoadHTFile: Removing all 0m readings");
-    RemoveZeroDepth(T);
-  }
-  const std::string name = FileNameOnly(FileName) + "Track: " + converter.sTrackName;
+  if (HasReadings("LoadHTFile", d)) RemoveZeroDepth(T);
+  const std::string name = FileNameOnly(FileName) + "Track: " + trackName;
   d = AskTypedDepths(d, options.AddDepth && d == 0, options.AddOffset, name,
                      [&](std::int32_t v) { SetDepth(T, v); }, [&](std::int32_t o) { AddDepth(T, o); });
   StampMaxDepth(T, d);
-  AppendTracks(fGPXdata->trk, T.trk);
-  LoadedDataChanged(options);
-  fInterpolatable = true;
+  return true;
+}
+
+bool TWorkspace::PrepareGPXDepths(TGPX& T, const std::string& FileName, const std::string&,
+                                  const TLoadOptions& options) {
+  // Each segment is judged on its own: depth recording or shore line.
+  for (TGPXtrk& track : T.trk) {
+    Log("LoadGPXFile: Examining Track " + track.name);
+    const std::string name = FileNameOnly(FileName) + "Track: " + track.name;
+    for (TGPXtrkseg& segment : track) {
+      const std::int32_t d = GetTrackSegMaxDepth(segment);
+      if (HasReadings("LoadGPXFile", d)) RemoveTrackSegZeroDepth(segment);
+      // An empty segment has nothing to give a depth to.
+      segment.maxdepth = AskTypedDepths(
+          d, options.AddDepth && d == 0 && segment.Count() > 0, options.AddOffset, name,
+          [&](std::int32_t v) { SetTrackSegDepth(segment, v); }, [&](std::int32_t o) { AddTrackSegDepth(segment, o); });
+    }
+  }
+  return true;
+}
+
+bool TWorkspace::PrepareKMLDepths(TGPX& T, const std::string& FileName, const std::string&,
+                                  const TLoadOptions& options) {
+  // The whole file is one data set without depth: one typed depth at most,
+  // never an offset; only a typed depth makes it one to interpolate.
+  const std::int32_t d = AskTypedDepths(
+      0, options.AddDepth, false, FileNameOnly(FileName), [&](std::int32_t v) { SetDepth(T, v); },
+      [&](std::int32_t o) { AddDepth(T, o); });
+  StampMaxDepth(T, d);
+  return options.AddDepth;
 }
 
 std::int32_t TWorkspace::AskTypedDepths(std::int32_t d, bool askDepth, bool askOffset, const std::string& name,
@@ -176,81 +315,4 @@ void TWorkspace::ReportNoTrackLines(const std::string& FileName, const std::vect
   if (!counts.empty()) text += " (skipped: " + counts + ")";
   Log(text);
   fDialogs.ShowError(text);
-}
-
-void TWorkspace::LoadGPXFile(const std::string& FileName, const TLoadOptions& options) {
-  RefuseWhileInterpolating("add the files");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) return;
-  Log("LoadGPXFile: Trying to open " + FileName);
-  TGPX T;
-  TGPXFile reader;
-  reader.GPXd = &T;
-  const TReadResult result = reader.ImportGPXFile(FileName);
-  if (!result.Loaded) {
-    ShowRefusal(FileName, result, true);
-    return;
-  }
-  if (!HasTrackPoints(T)) {
-    int routePoints = 0;
-    for (const TGPXrte& route : T.rte) routePoints += route.Count();
-    ReportNoTrackLines(FileName, {CountOf(T.wpt.Count(), "waypoint"), CountOf(T.rte.Count(), "route"),
-                                  CountOf(routePoints, "route point")});
-    return;
-  }
-  // Each segment is judged on its own: depth recording or shore line.
-  for (TGPXtrk& track : T.trk) {
-    Log("LoadGPXFile: Examining Track " + track.name);
-    const std::string name = FileNameOnly(FileName) + "Track: " + track.name;
-    for (TGPXtrkseg& segment : track) {
-      std::int32_t d = GetTrackSegMaxDepth(segment);
-      Log("LoadGPXFile: GetMaxDepth is " + numtext::FormatInt(d));
-      if (d != 0) {
-        Log("LoadGPXFile: Track has valid depth readings");
-        Log("LoadGPXFile: Removing all 0m readings");
-        RemoveTrackSegZeroDepth(segment);
-      }
-      // An empty segment has nothing to give a depth to.
-      segment.maxdepth = AskTypedDepths(
-          d, options.AddDepth && d == 0 && segment.Count() > 0, options.AddOffset, name,
-          [&](std::int32_t v) { SetTrackSegDepth(segment, v); }, [&](std::int32_t o) { AddTrackSegDepth(segment, o); });
-    }
-  }
-  if (const std::string& foreignDepth = result.Findings.ForeignDepth; !foreignDepth.empty()) {
-    const std::string text = FileName + ": the depth in <" + foreignDepth +
-                             "> is not read; only h:depth gives a depth, so those segments count as shore lines";
-    Log(text);
-    fDialogs.MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
-  }
-  AppendTracks(fGPXdata->trk, T.trk);
-  LoadedDataChanged(options);
-  fInterpolatable = true;
-}
-
-void TWorkspace::LoadKMLFile(const std::string& FileName, const TLoadOptions& options) {
-  RefuseWhileInterpolating("add the files");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) return;
-  TGPX T;
-  TKMLFile reader;
-  reader.GPXd = &T;
-  const TReadResult result = reader.ImportKML(FileName);
-  if (!result.Loaded) {
-    ShowRefusal(FileName, result, true);
-    return;
-  }
-  if (!HasTrackPoints(T)) {
-    ReportNoTrackLines(FileName, {CountOf(T.wpt.Count(), "waypoint"),
-                                  CountOf(result.Findings.SkippedPlacemarks, "placemark", " without a line")});
-    return;
-  }
-  // The whole file is one data set without depth: one typed depth at most,
-  // never an offset; only a typed depth makes it one to interpolate.
-  const std::int32_t d = AskTypedDepths(
-      0, options.AddDepth, false, FileNameOnly(FileName), [&](std::int32_t v) { SetDepth(T, v); },
-      [&](std::int32_t o) { AddDepth(T, o); });
-  if (options.AddDepth) fInterpolatable = true;
-  StampMaxDepth(T, d);
-  AppendTracks(fGPXdata->trk, T.trk);
-  LoadedDataChanged(options);
 }

@@ -110,6 +110,8 @@ protected:
   }
   std::vector<bool> ranWhileTracing;
 
+  std::string StatusText() const { return Find<TStatusBar>("sbMain")->PanelText(0).toStdString(); }
+
   void ScriptSaves(const std::vector<std::optional<std::string>>& names) {
     for (const auto& name : names) dialogs.saveAnswers.push_back(name ? std::optional(Path(*name)) : std::nullopt);
   }
@@ -264,10 +266,16 @@ TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   DuringTrace([this] { form->Timer1Timer(); });
   DuringTrace([this] { Find<QTabWidget>("pcMain")->setCurrentIndex(1); });  // rebuilds the mask when idle
   DuringTrace([this] { form->btnIsoMapClick(); });
-  DuringTrace([this] { form->close(); });
+  // Closing waits for the trace, and says so meanwhile.
+  std::string closing;
+  DuringTrace([&] {
+    form->close();
+    closing = StatusText();
+  });
   TraceContours("100");
 
   EXPECT_EQ(ranWhileTracing, std::vector<bool>(8, true));
+  EXPECT_EQ(closing, "Closing once \"ISO Map\" has finished tracing...");
   EXPECT_TRUE(dialogs.Errors().empty());
   EXPECT_TRUE(dialogs.OfKind("open").empty());
   EXPECT_EQ(ContourCount(), undisturbed);
@@ -279,6 +287,49 @@ TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   EXPECT_FALSE(form->Tracing());
   // The window closes once the trace has ended.
   EXPECT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->isVisible(); }));
+}
+
+// While "ISO Map" traces the window stays usable, so no command that would be
+// refused looks as if it could act: each is off, and what still reaches one (a
+// press on a map, a colour panel) is told why in the status bar.
+TEST_F(FormContoursTest, DuringATraceTheCommandsAreOffAndAClickThatReachesOneSaysWhy) {
+  LoadAndInterpolate();
+  TraceContours("100");  // the contour pages' commands are on too
+  const char* commands[] = {"btnAddFiles",    "btnTrkSaveGPX",      "btnTrkFit",     "btnTrkZoom",
+                            "btnTrkZoomIn",   "btnTrkZoomOut",      "btnStartOver",  "btnInterpolate",
+                            "btnInterpolSaveBMP", "btnIsoMap",      "btnIsoSaveBMP", "btnIsoSaveGPX",
+                            "btnCreateHT",    "btnHtFit",           "btnHtZoom"};
+  for (const char* name : commands) ASSERT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
+  const double west = Ws().GPXView().BBox.O;
+  Find<TStatusBar>("sbMain")->SetPanelText(0, QStringLiteral("Create ISO style chart"));
+  const std::string before = StatusText();
+
+  std::vector<std::string> onWhileTracing;
+  std::vector<std::string> said;
+  DuringTrace([&] {
+    for (const char* name : commands)
+      if (Find<QPushButton>(name)->isEnabled()) onWhileTracing.push_back(name);
+    EXPECT_TRUE(Find<QTabWidget>("pcMain")->isEnabled());  // the pages can still be looked at
+    form->GPXImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 100, 100);
+    form->GPXImageMouseMove(Qt::NoModifier, Qt::LeftButton, 150, 100);
+    said.push_back(StatusText());
+    form->sbMainClick(Find<TStatusBar>("sbMain")->PanelRect(2).center().x(), 5);  // the "min" colour panel
+    said.push_back(StatusText());
+    Find<QPushButton>("btnStartOver")->click();  // off: nothing happens at all
+  });
+  TraceContours("100");
+
+  EXPECT_TRUE(onWhileTracing.empty()) << onWhileTracing.front();
+  EXPECT_EQ(said, std::vector<std::string>(2, "Please wait: \"ISO Map\" is tracing the contours."));
+  EXPECT_EQ(StatusText(), before);  // the wait is over: what the bar said before
+  EXPECT_TRUE(dialogs.OfKind("color").empty());
+  EXPECT_EQ(Ws().GPXView().BBox.O, west);  // not panned
+  EXPECT_TRUE(Ws().FileLoaded());
+  for (const char* name : commands) EXPECT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
+  // Once the trace has ended the same press acts.
+  form->GPXImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 100, 100);
+  form->GPXImageMouseMove(Qt::NoModifier, Qt::LeftButton, 150, 100);
+  EXPECT_NE(Ws().GPXView().BBox.O, west);
 }
 
 TEST_F(FormContoursTest, ProgressBarNeverGetsMaximumZero) {

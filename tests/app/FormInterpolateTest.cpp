@@ -335,6 +335,7 @@ TEST_F(FormTest, NoCommandRunsWhileAnInterpolationRuns) {
   form->btnInterpolateClick();
   form->Timer1Timer();
   EXPECT_EQ(dialogs.shown.size(), shown);
+  EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(0), "Please wait: the interpolation is running.");
   EXPECT_TRUE(Ws().FileLoaded());
   EXPECT_EQ(Ws().GPXdata().trk.Count(), tracks);
   ASSERT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->Interpolating(); }));
@@ -348,6 +349,8 @@ TEST_F(FormTest, ClosingDuringARunWaitsForTheRunningBands) {
   ASSERT_TRUE(form->Interpolating());
   form->close();
   EXPECT_TRUE(form->isVisible());
+  // Said at once, not only once the bands have ended.
+  EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(0), "Closing once the running interpolation bands have ended...");
   ASSERT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->isVisible(); }));
   EXPECT_FALSE(form->Interpolating());
   EXPECT_FALSE(Ws().InterpLoaded());  // stopped, not completed

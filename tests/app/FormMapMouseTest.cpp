@@ -201,7 +201,7 @@ TEST_F(MapTest, TheContourViewZoomsWithTheCheckableButtonAndPansOtherwise) {
   EXPECT_FALSE(zoom->isChecked());
 
   TWorkspaceProbe::IsoData(Ws()).trk.CopyFrom(data().trk);
-  Ws().BindIsoView(image->Picture(), 400, 300);
+  Ws().BindIsoView(400, 300);
   form->btnHtFitClick();
   ASSERT_TRUE(Ws().IsoView().BBox.Complete);
 

@@ -4,7 +4,9 @@
 // from loading to the interpolation's samples.
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QTest>
 
 #include "gridding/ShepardThread.h"
 
@@ -259,6 +261,56 @@ TEST_F(MapTest, AddFilesAndSaveProjectWaitWhileTheMainWindowIsBusy) {
   EXPECT_TRUE(std::filesystem::exists(Path("project.gpx")));
 }
 
+namespace {
+// A project window that, while the main window rebuilds its tree at the end of a
+// load, gets a click on its own "Add Files..." and on the main window's "Start
+// over", both disabled then: clicks the user gave while the files were parsed.
+class TClickedDuringLoad : public TForm2 {
+public:
+  using TForm2::TForm2;
+  bool armed = false;
+
+  void RefreshTV() override {
+    if (armed) {
+      armed = false;
+      Click(findChild<QPushButton*>(QStringLiteral("btnAddFiles")));
+      Click(parentWidget()->findChild<QPushButton*>(QStringLiteral("btnStartOver")));
+    }
+    TForm2::RefreshTV();
+  }
+
+private:
+  static void Click(QPushButton* button) {
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    const QPointF at = QRectF(button->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(
+          button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  }
+};
+}  // namespace
+
+// Input that waited while the windows were disabled for a load is dropped when
+// they come back, not acted on afterwards: no Open dialog and no "Start over"
+// that nobody asked for at that moment.
+TEST_F(MapTest, AClickGivenDuringALoadIsDroppedNotReplayedAfterIt) {
+  auto* clicked = new TClickedDuringLoad(*form);
+  form->SetProjectWindow(clicked, clicked);
+  clicked->armed = true;
+  LoadSurvey();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.OfKind("open").size(), 1u);  // the load's own
+  EXPECT_TRUE(Ws().FileLoaded());
+  EXPECT_EQ(data().trk.Count(), 1);
+  // Both work again once the load is over.
+  EXPECT_TRUE(clicked->findChild<QPushButton*>(QStringLiteral("btnAddFiles"))->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("btnStartOver")->isEnabled());
+  QTest::mouseClick(clicked->findChild<QPushButton*>(QStringLiteral("btnAddFiles")), Qt::LeftButton);
+  EXPECT_EQ(dialogs.OfKind("open").size(), 2u);
+}
+
 // Files added from the project window while another page shows, after the
 // window was resized: once its page shows, the source map is fitted to the size
 // it is shown with.
@@ -283,26 +335,41 @@ TEST_F(MapTest, FilesAddedWhileTheSourceMapIsHiddenFillItOnceItShows) {
                 std::to_string(Find<TImage>("GPXImage")->height()) + " px");
 }
 
-// With every track deleted, nothing is left to interpolate: "Interpolate" says so
-// and the window stays as it was, the figures of the data as loaded included.
-TEST_F(MapTest, InterpolateWithEveryTrackDeletedIsRefusedAndChangesNothing) {
+// "Max Depth" and its status panel follow the data: the deepest samples cut out
+// on the map lower them, and with every track deleted nothing is left, so
+// "Interpolate" says there is nothing to interpolate and the window stays as it was.
+TEST_F(MapTest, MaxDepthFollowsDeletionsAndInterpolateRefusesWhenNoDepthIsLeft) {
   LoadSurvey();
-  const QString maxDepth = Find<QLabel>("lblMaxDepth1")->text();
+  ASSERT_EQ(Status(4), "900 cm");
+  // The eastmost sample of every line, the deepest, inside one rectangle.
+  const QPoint north = PixelOf(*Segment(0, 5)->GetPoint(Segment(0, 5)->Count() - 1));
+  const QPoint south = PixelOf(*Segment(0, 0)->GetPoint(Segment(0, 0)->Count() - 1));
+  project->btnDeleteAreaClick();
+  DragRectangle({north.x() - 4, north.y() - 5}, {south.x() + 5, south.y() + 5});
+  ASSERT_EQ(Segment(0, 2)->Count(), 40);
+  EXPECT_EQ(Status(4), "880 cm");
+  EXPECT_EQ(Find<QLabel>("lblMaxDepth")->text(), "Max Depth: 880 cm");
+  EXPECT_EQ(Find<QLabel>("lblMaxDepth1")->text(), "Max Depth: 880 cm");
+
   Choose("Fixture");
   dialogs.messageAnswers.push_back(TModalResult::mrYes);
   project->btnDeleteEntryClick();
   ASSERT_EQ(data().trk.Count(), 0);
+  EXPECT_EQ(Status(4), "0 cm");
+  EXPECT_EQ(Find<QLabel>("lblMaxDepth")->text(), "Max Depth: 0 cm");
+  EXPECT_EQ(Find<QLabel>("lblMaxDepth1")->text(), "Max Depth: 0 cm");
   dialogs.shown.clear();
 
   form->btnInterpolateClick();
   ASSERT_EQ(dialogs.Errors().size(), 1u);
-  EXPECT_NE(dialogs.Errors()[0].find("no depth sample is left"), std::string::npos) << dialogs.Errors()[0];
+  EXPECT_NE(dialogs.Errors()[0].find("maximum depth 0 cm"), std::string::npos) << dialogs.Errors()[0];
   EXPECT_FALSE(form->Interpolating());
   EXPECT_FALSE(Ws().InterpLoaded());
   EXPECT_FALSE(Find<QPushButton>("btnInterpolSaveBMP")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>("btnIsoMap")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>("btnInterpolate")->isEnabled());
-  EXPECT_EQ(Find<QLabel>("lblMaxDepth1")->text(), maxDepth);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_EQ(Find<QLabel>("lblMaxDepth1")->text(), "Max Depth: 0 cm");
   EXPECT_EQ(form->minimumSize(), form->RestoredMinimumSize());  // no run froze the window
   for (const std::string& line : form->LogLines()) EXPECT_EQ(line.find("Num Tasks"), std::string::npos);
 }

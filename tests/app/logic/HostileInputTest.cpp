@@ -426,8 +426,8 @@ protected:
     TGPXFile writer;
     writer.GPXd = &doc;
     writer.ExportGPX(folder.Path("before.gpx"));
-    ASSERT_TRUE(ws.AddFiles({folder.Path("before.ht"), folder.Path("before.gpx")}, {}));
-    ws.BindView(picture, 160, 120);
+    ASSERT_TRUE(ws.AddFiles({folder.Path("before.ht"), folder.Path("before.gpx")}, {}, {160, 120, true})
+                    .Interpolatable);
     ASSERT_TRUE(dialogs.Errors().empty());
     ASSERT_EQ(ws.GPXdata().trk.Count(), 2);
     tracksBefore = Tracks();
@@ -449,7 +449,6 @@ protected:
   TTempFolder folder{"shoalwright-hostile"};
   TScriptedDialogs dialogs;
   TWorkspace ws{dialogs, [](const std::string&) {}};
-  TBitmap picture;
   std::string tracksBefore;
   std::int32_t maxDepthBefore = 0;
 };
@@ -461,7 +460,7 @@ TEST_P(HostileInput, GivesOneClearErrorOrALoadAndKeepsWhatWasLoaded) {
   c.write(path, listener.Host());
   const int pointsBefore = TrackPoints();
 
-  RunOnSmallStack([&] { ws.AddFiles({path}, {}); });
+  RunOnSmallStack([&] { ws.AddFiles({path}, {}, {160, 120, true}); });
 
   EXPECT_FALSE(listener.SomeoneConnected());
   const std::vector<std::string> errors = dialogs.Errors();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/logic/ContourOutput.h"
 #include "app/logic/DepthPreparation.h"
+#include "app/logic/MapPicture.h"
+#include "app/logic/ProjectTree.h"
 #include "app/logic/Workspace.h"
+#include "gridding/ShepardGridInterp.h"
 #include "gridding/ShepardInterp.h"
 #include "mapview/GPXDraw.h"
 #include "model/GPX.h"
@@ -34,9 +39,21 @@ class WorkspaceTest : public ::testing::Test {
 protected:
   TScriptedDialogs dialogs;
   std::vector<std::string> log;
-  TWorkspace ws{dialogs, [this](const std::string& line) { log.push_back(line); }};
+  THeadlessDispatcher windowThread;
+  TWorkspace ws{dialogs, [this](const std::string& line) { log.push_back(line); }, RunSetup()};
   TTempFolder folder{"shoalwright_workspace"};
-  TBitmap picture, shoreLine;
+
+  TWorkspaceSetup RunSetup() {
+    TWorkspaceSetup setup;
+    setup.WindowThread = &windowThread;
+    // The reference interpolator: what a run computes is checked, not how fast.
+    setup.MakeInterpolator = [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
+      return std::make_unique<TShepardInterp>(coord, depth, p, maxR, minR, messages);
+    };
+    return setup;
+  }
+
+  const TBitmap& Picture(TPicture picture) const { return ws.Picture(picture); }
 
   std::string HT(const std::string& name, const std::vector<TSegmentPoints>& segments) {
     const std::string path = folder.Path(name);
@@ -44,21 +61,47 @@ protected:
     return path;
   }
 
-  // A run of the Shepard interpolator at power 8 on two workers.
-  void StartRun(TDispatcher& windowThread, TInterpolationJob::TCallbacks callbacks) {
-    ws.StartInterpolation({8, 2}, windowThread, std::move(callbacks),
-                          [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
-                            return std::make_unique<TShepardInterp>(coord, depth, p, maxR, minR, messages);
-                          });
+  // "Add Files..." with a map of 160 x 120 pixels.
+  bool Add(const std::vector<std::string>& files, const TLoadOptions& options = {}) {
+    return ws.AddFiles(files, options, {160, 120, true}).Interpolatable;
   }
 
-  // As "Add Files..." does after its loop.
-  bool Add(const std::vector<std::string>& files, const TLoadOptions& options = {}) {
-    const bool interpolatable = ws.AddFiles(files, options);
-    ws.BindView(picture, 160, 120);
-    ws.BuildShadowArray(shoreLine);
-    ws.UpdateMapInfo(160, 120);
-    return interpolatable;
+  // Deletes the sample with the mouse, as "Delete Sample..." does.
+  TMouseResult DeleteSample(TGPXtrkseg& segment, int index) {
+    ws.SelectTreeObject(&segment);
+    ws.ToggleDeleteSample();
+    const TPoint4D2& p = *segment.GetPoint(index);
+    const int x = ws.GPXView().LoToX(p.Longitude), y = ws.GPXView().LaToY(p.Latitude);
+    ws.MouseMove(TMapKind::Source, {x, y, false, false});
+    EXPECT_EQ(ws.GPXView().wptSelection, &p);
+    ws.MouseDown(TMapKind::Source, {x, y, true, false});
+    return ws.MouseUp(TMapKind::Source, {x, y, false, false});
+  }
+
+  // "Interpolate" with these radii, pumped until the run has ended.
+  TWorkspace::TRunOutcome Interpolate(const TRunRequest& request) { return Interpolate(ws, request); }
+  TWorkspace::TRunOutcome Interpolate(TWorkspace& workspace, const TRunRequest& request) {
+    bool finished = false;
+    TInterpolationJob::TCallbacks callbacks;
+    callbacks.Finished = [&] { finished = true; };
+    if (!workspace.Interpolate(request, callbacks).Started) return {};
+    EXPECT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+    EXPECT_FALSE(workspace.Interpolating());
+    return workspace.CompleteInterpolation();
+  }
+
+  // A lawn-mower survey over a small square, depths growing eastward, and a
+  // shore around it.
+  std::vector<std::string> Lake() {
+    std::vector<TSegmentPoints> lines;
+    for (int row = 0; row < 6; ++row) {
+      TSegmentPoints line;
+      for (int col = 0; col <= 40; ++col) line.push_back({47.0 + row * 0.0008, 8.0 + col * 0.0002, 100.0 + col * 20});
+      lines.push_back(line);
+    }
+    const TSegmentPoints shore = {{46.999, 7.999, 0}, {47.0052, 7.999, 0}, {47.0052, 8.0092, 0}, {46.999, 8.0092, 0},
+                                  {46.999, 7.999, 0}};
+    return {HT("shore.ht", {shore}), HT("survey.ht", lines)};
   }
 };
 
@@ -130,7 +173,7 @@ TEST_F(WorkspaceTest, AFileThatFailsIsNamedAndTheOthersStillLoad) {
   int pumped = 0;
   ws.ResetRadii();
   TWorkspaceProbe::SetLastInterpolationWidth(ws, 30);
-  EXPECT_TRUE(ws.AddFiles({first, broken, other, last}, {}, [&] { ++pumped; }));
+  EXPECT_TRUE(ws.AddFiles({first, broken, other, last}, {}, {160, 120, true}, [&] { ++pumped; }).Interpolatable);
   EXPECT_EQ(pumped, 4);
   const auto errors = dialogs.Errors();
   ASSERT_EQ(errors.size(), 2u);
@@ -174,7 +217,7 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
   };
   for (const TCase& c : cases) {
     dialogs = TScriptedDialogs();
-    ws.AddFiles({c.file}, {});
+    Add({c.file});
     const auto errors = dialogs.Errors();
     ASSERT_EQ(errors.size(), 1u) << c.file;
     EXPECT_EQ(errors[0], c.file + c.dialog);
@@ -186,7 +229,7 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
 TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
   const std::string bad = folder.Path("short.ht");
   { std::ofstream(bad, std::ios::binary) << "not an HT file"; }
-  EXPECT_TRUE(ws.AddFiles({bad, folder.Path("missing.ht")}, {}));
+  EXPECT_TRUE(Add({bad, folder.Path("missing.ht")}));
   ASSERT_EQ(dialogs.Errors().size(), 1u);  // the reader's own refusal
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
   EXPECT_TRUE(Contains(log, "LoadHTFile: Appending HT Track: "));
@@ -195,7 +238,7 @@ TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
 
 TEST_F(WorkspaceTest, FiguresAndRadiiFollowTheView) {
   Add({HT("survey.ht", {Line(0, 300, 200)})});
-  const TMapFigures f = ws.UpdateMapInfo(160, 120);
+  const TMapFigures f = ws.UpdateMapInfo();
   EXPECT_EQ(f.MaxDepthText(), "Max Depth: 300 cm");
   EXPECT_EQ(f.StatusMaxDepth(), "300 cm");
   EXPECT_EQ(f.ImageSizeText(), "Screen Size: 160 x 120 px");
@@ -216,34 +259,70 @@ TEST_F(WorkspaceTest, FiguresAndRadiiFollowTheView) {
   EXPECT_GT(ws.MetresPerPixel(), 0);
 }
 
-TEST_F(WorkspaceTest, ARunKeepsTheLoadersMaximumDepth) {
+// The survey's deepest point deleted on the map, then the depth tracks deleted
+// in the project window: "Max Depth" follows the data each time.
+TEST_F(WorkspaceTest, TheMaximumDepthFollowsTheDataAfterADeletion) {
+  TSegmentPoints survey;
+  for (int i = 0; i <= 40; ++i) survey.push_back({47.0 + (i % 5) * 0.0005, 8.0 + i * 0.0002, 100.0 + i * 10});
+  Add({HT("shore.ht", {Line(0, 0, 0)}), HT("survey.ht", {survey})});
+  ASSERT_EQ(ws.MaxDepth(), 500);
+  TGPX& data = TWorkspaceProbe::GPXdata(ws);
+
+  TGPXtrkseg& line = *data.trk.GetTrack(1)->GetTrkSeg(0);
+  const TMouseResult sample = DeleteSample(line, line.Count() - 1);  // the last point, the deepest
+  EXPECT_EQ(ws.MaxDepth(), 490);
+  EXPECT_EQ(ws.GPXView().MaxDepth, 490);
+  ASSERT_TRUE(sample.Figures.has_value());
+  EXPECT_EQ(sample.Figures->MaxDepthText(), "Max Depth: 490 cm");
+  EXPECT_EQ(sample.Figures->StatusMaxDepth(), "490 cm");
+
+  ASSERT_TRUE(ws.SelectTreeObject(data.trk.GetTrack(1)->GetTrkSeg(0)));
+  dialogs.messageAnswers.push_back(TModalResult::mrNo);
+  EXPECT_FALSE(ws.DeleteSelection(TProjectTreeModel::Build(&ws.GPXdata(), true)).Figures.has_value());
+  EXPECT_EQ(ws.MaxDepth(), 490);
+
+  ASSERT_FALSE(ws.SelectTreeObject(data.trk.GetTrack(1)));  // a track is not drawn highlighted
+  dialogs.messageAnswers.push_back(TModalResult::mrYes);
+  const TMouseResult deleted = ws.DeleteSelection(TProjectTreeModel::Build(&ws.GPXdata(), true));
+  EXPECT_EQ(dialogs.OfKind("message").back().text,
+            "Are you sure that you want to delete the selected track \"Fixture\" ?");
+  EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
+  EXPECT_TRUE(deleted.Redraw && deleted.RefreshTree);
+  EXPECT_EQ(ws.MaxDepth(), 0);
+  ASSERT_TRUE(deleted.Figures.has_value());
+  EXPECT_EQ(deleted.Figures->MaxDepthText(), "Max Depth: 0 cm");
+  // The shore line alone is no map.
+  ASSERT_TRUE(ws.CannotInterpolate().has_value());
+  EXPECT_NE(ws.CannotInterpolate()->find("maximum depth 0 cm"), std::string::npos);
+}
+
+// "Interpolate" as one operation: the area, the radii in the view's scale, the
+// samples, the run and, at its end, the picture.
+TEST_F(WorkspaceTest, ARunComputesTheDataAsEditedAndMakesThePicture) {
   TSegmentPoints survey;
   for (int i = 0; i <= 40; ++i) survey.push_back({47.0 + (i % 5) * 0.0005, 8.0 + i * 0.0002, 100.0 + i * 10});
   Add({HT("survey.ht", {survey})});
-  ASSERT_EQ(ws.MaxDepth(), 500);
-  // The deepest point goes, as a deletion in the project window would do it.
   TGPXtrkseg& seg = *TWorkspaceProbe::GPXdata(ws).trk.GetTrack(0)->GetTrkSeg(0);
-  TWorkspaceProbe::GPXView(ws).ForgetFreed(&ws.GPXdata());
-  seg.FreeAndDelete(seg.Count() - 1);
-  ASSERT_EQ(GetMaxDepth(ws.GPXdata()), 490);
+  DeleteSample(seg, seg.Count() - 1);  // the last point, the deepest
+  ASSERT_EQ(ws.MaxDepth(), 490);
 
-  ws.ApplyDontCareRadius(60);
-  ASSERT_FALSE(ws.CannotInterpolate().has_value());
-  ws.PrepareSamples();
-  THeadlessDispatcher dispatcher;
-  bool finished = false;
-  TInterpolationJob::TCallbacks callbacks;
-  callbacks.Finished = [&] { finished = true; };
-  StartRun(dispatcher, callbacks);
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
-  EXPECT_FALSE(ws.Interpolating());
-  ASSERT_TRUE(ws.CompleteInterpolation());
+  const TWorkspace::TRunOutcome outcome = Interpolate({30, 60, 0, 8, 2});
+  ASSERT_TRUE(outcome.Completed);
+  EXPECT_TRUE(outcome.MissingColumns.empty());
   EXPECT_TRUE(ws.InterpLoaded());
-  EXPECT_EQ(ws.MaxDepth(), 500);
-  EXPECT_EQ(ws.InterpolatedMap()->MaxDepth, 500);
+  EXPECT_EQ(ws.InterpolatedMap()->MaxDepth, 490);
+  EXPECT_EQ(ws.GPXView().ShadowMapTrackWidth, 30);
+  EXPECT_DOUBLE_EQ(ws.maxDontCareRadius(), std::fabs(ws.GPXView().XToLo(1) - ws.GPXView().XToLo(60)));
   EXPECT_TRUE(ws.Job()->MissingBands().empty());
   // The samples: the shore's, then every track point.
   EXPECT_EQ(ws.InCoord()->size(), ws.ShoreCoord().size() + static_cast<std::size_t>(seg.Count()));
+  // Without smoothing the picture is the colour grid, shore lines aside.
+  TBitmap grid;
+  GridToPicture(ws.InterpolArray(), grid);
+  const TBitmap& picture = Picture(TPicture::Interpolated);
+  ASSERT_EQ(picture.Width(), 160);
+  for (int y = 0; y < picture.Height(); y += 5)
+    for (int x = 0; x < picture.Width(); x += 5) ASSERT_EQ(picture.Pixel(x, y), grid.Pixel(x, y)) << x << "," << y;
 
   auto unlinked = ws.StartOver();
   EXPECT_FALSE(ws.FileLoaded());
@@ -254,33 +333,149 @@ TEST_F(WorkspaceTest, ARunKeepsTheLoadersMaximumDepth) {
   EXPECT_TRUE(ws.InCoord()->empty());
   EXPECT_FALSE(ws.InterpolatedMap().has_value());
   EXPECT_EQ(ws.InterpolArray().Width(), 0);
+  EXPECT_TRUE(Picture(TPicture::Interpolated).Empty());
+}
+
+// Without an interpolator given, a run uses the fast grid interpolator.
+TEST_F(WorkspaceTest, TheDefaultInterpolatorIsTheGridShepard) {
+  TWorkspaceSetup plainSetup;
+  plainSetup.WindowThread = &windowThread;
+  TWorkspace plain(dialogs, {}, plainSetup);
+  TWorkspaceSetup gridSetup = plainSetup;
+  gridSetup.MakeInterpolator = [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
+    return std::make_unique<TShepardGridInterp>(coord, depth, p, maxR, minR, messages);
+  };
+  TWorkspace grid(dialogs, {}, gridSetup);
+  const std::vector<std::string> files = Lake();
+  for (TWorkspace* w : {&plain, &grid}) {
+    w->AddFiles(files, {}, {160, 120, true});
+    ASSERT_TRUE(Interpolate(*w, {30, 60, 2, 8, 3}).Completed);
+  }
+  int coloured = 0;
+  for (int x = 0; x < plain.InterpolArray().Width(); ++x)
+    for (int y = 0; y < plain.InterpolArray().Height(); ++y) {
+      coloured += plain.InterpolArray()[x][y] != 0;
+      ASSERT_EQ(plain.InterpolArray()[x][y], grid.InterpolArray()[x][y]) << x << "," << y;
+    }
+  EXPECT_GT(coloured, 500);
+}
+
+// "ISO Map" as one operation: refused before anything is cleared; then the
+// levels, the shore lines and the contour view bound at the map's area. While
+// it traces (and pumps), what would change the view, the area or the run holds off.
+TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwhile) {
+  Add(Lake());
+  EXPECT_FALSE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_NE(dialogs.Errors()[0].find("no interpolated map"), std::string::npos);
+  ASSERT_TRUE(Interpolate({30, 60, 2, 8, 2}).Completed);
+
+  struct THost : TIsoMapHost {
+    TWorkspace& ws;
+    int levels = 0;
+    bool heldEveryTime = true;
+    explicit THost(TWorkspace& w) : ws(w) {}
+    void SetIsoProgressMax(int) override {}
+    void SetIsoProgress(int) override {}
+    void ProcessMessages() override {
+      ++levels;
+      const int width = ws.GPXView().Width();
+      heldEveryTime &= ws.Tracing();
+      heldEveryTime &= !ws.MapResized(TMapKind::Source, {50, 40, true}).has_value();
+      heldEveryTime &= ws.GPXView().Width() == width;
+      heldEveryTime &= !ws.TimerTick(35, 70, 999).ExtrapolationApplied;
+      heldEveryTime &= !ws.ShowInterpolationArea();
+      // The commands that would change what the tracer reads are refused in words.
+      for (const auto& command : std::vector<std::function<void()>>{
+               [&] { (void)ws.Interpolate({}, {}); }, [&] { (void)ws.StartOver(); },
+               [&] { (void)ws.AddFiles({}, {}, {50, 40, true}); },
+               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }}) {
+        try {
+          command();
+          heldEveryTime = false;
+        } catch (const EWorkspaceBusy& e) {
+          heldEveryTime &= std::string(e.what()).starts_with("\"ISO Map\" is tracing the contours: wait");
+        }
+      }
+    }
+    void UpdateIsoImage() override {}
+  } host(ws);
+  const TWorkspace::TContourAnswer traced = ws.TraceContours("100", {200, 150, true}, &host);
+  ASSERT_TRUE(traced.Traced);
+  EXPECT_GT(host.levels, 1);
+  EXPECT_TRUE(host.heldEveryTime);
+  EXPECT_FALSE(ws.Tracing());
+  // The contour tracks, counted before the shore line joins them as a track of its own.
+  const TGPX& contours = ws.IsoData();
+  ASSERT_EQ(contours.trk.Count(), traced.Tracks + 1);
+  ASSERT_GT(traced.Tracks, 0);
+  EXPECT_EQ(traced.Points, CountPoints(contours, kHTOverhead) - kHTOverhead * 2 -
+                               contours.trk.GetTrack(traced.Tracks)->GetTrkSeg(0)->Count());
+  EXPECT_TRUE(ws.IsoLoaded());
+  EXPECT_EQ(ws.IsoView().GPXd, &contours);
+  EXPECT_EQ(traced.ContourMode, mmMove);
+  EXPECT_EQ(Picture(TPicture::Contour).Width(), 200);
+  EXPECT_EQ(Picture(TPicture::IsoMap).Width(), ws.InterpolatedMap()->Width);
+
+  // A step that cannot be used clears nothing.
+  dialogs.shown.clear();
+  EXPECT_FALSE(ws.TraceContours(" 0", {200, 150, true}, nullptr).Traced);
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_NE(dialogs.Errors()[0].find("whole number of centimetres"), std::string::npos);
+  EXPECT_EQ(ws.IsoData().trk.Count(), traced.Tracks + 1);
+  EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
+}
+
+// "Create HT-File" beside the other saves: the state label's texts, a cancelled
+// file skipped, a No to replacing one the end.
+TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
+  auto contours = std::make_unique<TGPX>();
+  auto track = std::make_unique<TGPXtrk>();
+  for (int s = 0; s < 250; ++s) track->Add(MakeSegment(TSegmentPoints(100, {47.0 + s * 1e-4, 8.0, 100})));
+  contours->trk.Add(std::move(track));
+  TWorkspaceProbe::ReplaceIsoData(ws, std::move(contours));
+  std::vector<std::string> states;
+  const auto show = [&](const std::string& state) { states.push_back(state); };
+
+  dialogs.saveAnswers = {std::nullopt, folder.Path("001.ht")};
+  ws.CreateHTFiles("Lake", show);
+  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "done"}));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("000.ht")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("001.ht")));
+  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+
+  states.clear();
+  dialogs = TScriptedDialogs();
+  dialogs.saveAnswers = {folder.Path("000.ht"), folder.Path("001.ht")};
+  dialogs.messageAnswers = {TModalResult::mrNo};
+  ws.CreateHTFiles("Lake", show);
+  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...",
+                                              "Stopped: 1 of 2 files written"}));
+  EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
 }
 
 // While a run is going on nothing may change or free what its workers use:
-// each operation that would is refused in words the window shows and changes
+// each command that would is refused in words the window shows and changes
 // nothing, and the run ends whole. Once the run has ended, stopped or not,
 // they work again.
 TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
-  TSegmentPoints survey;
-  for (int i = 0; i <= 40; ++i) survey.push_back({47.0 + (i % 5) * 0.0005, 8.0 + i * 0.0002, 100.0 + i * 10});
-  Add({HT("survey.ht", {survey})});
-  ws.ApplyDontCareRadius(60);
-  ws.PrepareSamples();
-
+  Add(Lake());
   // Before each column a worker waits for its step to run in the window
   // thread, so every band stays alive until the test pumps.
   struct TSteps : TInterpolationProgress {
     int count = 0;
     void StepProgress() override { ++count; }
   } steps;
-  THeadlessDispatcher dispatcher;
   bool finished = false;
   TInterpolationJob::TCallbacks callbacks;
   callbacks.Finished = [&] { finished = true; };
   callbacks.Progress = &steps;
-  StartRun(dispatcher, callbacks);
+  const TRunRequest request{30, 60, 0, 8, 2};
+  ASSERT_TRUE(ws.Interpolate(request, callbacks).Started);
   ASSERT_TRUE(ws.Interpolating());
   const TInterpolationJob* job = ws.Job();
+  const int tracks = ws.GPXdata().trk.Count();
   const std::size_t dialogsShown = dialogs.shown.size();
   const std::string more = HT("more.ht", {Line(0, 300, 200)});
 
@@ -293,104 +488,117 @@ TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
     const char* then;
   };
   const TRefused refused[] = {
-      {"StartInterpolation", [&] { StartRun(dispatcher, {}); }, "interpolate again"},
-      {"PrepareSamples", [&] { ws.PrepareSamples(); }, "interpolate again"},
+      {"Interpolate", [&] { (void)ws.Interpolate(request, {}); }, "interpolate again"},
       {"StartOver", [&] { (void)ws.StartOver(); }, "start over"},
-      {"AddFiles", [&] { ws.AddFiles({more}, {}); }, "add the files"},
-      {"LoadHTFile", [&] { ws.LoadHTFile(more, {}); }, "add the files"},
-      {"LoadGPXFile", [&] { ws.LoadGPXFile(folder.Path("more.gpx"), {}); }, "add the files"},
-      {"LoadKMLFile", [&] { ws.LoadKMLFile(folder.Path("more.kml"), {}); }, "add the files"},
+      {"AddFiles", [&] { (void)Add({more}); }, "add the files"},
+      {"TraceContours", [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }, "trace the contours"},
   };
   for (const TRefused& r : refused) {
     try {
       r.call();
       ADD_FAILURE() << r.name << " was not refused";
-    } catch (const EInterpolationRunning& e) {
+    } catch (const EWorkspaceBusy& e) {
       EXPECT_EQ(e.what(), refusal(r.then)) << r.name;
     }
   }
-  EXPECT_EQ(ws.CannotInterpolate(), refusal("interpolate again"));
-  EXPECT_FALSE(ws.CompleteInterpolation());  // the workers still read its mask
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);  // the workers still read its mask
   EXPECT_EQ(ws.Job(), job);
   EXPECT_TRUE(ws.FileLoaded());
-  EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
+  EXPECT_EQ(ws.GPXdata().trk.Count(), tracks);
   EXPECT_EQ(ws.InterpolArray().Width(), ws.GPXView().Width());
   EXPECT_EQ(dialogs.shown.size(), dialogsShown);
 
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
-  ASSERT_TRUE(ws.CompleteInterpolation());
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  ASSERT_TRUE(ws.CompleteInterpolation().Completed);
   EXPECT_TRUE(ws.Job()->MissingBands().empty());
   EXPECT_EQ(steps.count, ws.GPXView().Width());  // every column, once
 
   // A stopped run refuses until its running bands have ended, and leaves no map.
   finished = false;
-  ws.PrepareSamples();
-  StartRun(dispatcher, callbacks);
+  ASSERT_TRUE(ws.Interpolate(request, callbacks).Started);
   ws.StopInterpolation();
-  EXPECT_THROW((void)ws.StartOver(), EInterpolationRunning);
-  ASSERT_TRUE(dispatcher.PumpUntil([&] { return finished; }));
-  EXPECT_FALSE(ws.CompleteInterpolation());
+  EXPECT_THROW((void)ws.StartOver(), EWorkspaceBusy);
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);
 
-  EXPECT_TRUE(ws.AddFiles({more}, {}));
-  EXPECT_EQ(ws.GPXdata().trk.Count(), 2);
+  EXPECT_TRUE(Add({more}));
+  EXPECT_EQ(ws.GPXdata().trk.Count(), tracks + 1);
   (void)ws.StartOver();
   EXPECT_FALSE(ws.FileLoaded());
 }
 
-TEST_F(WorkspaceTest, NoRunWithoutDepthOrPixels) {
+TEST_F(WorkspaceTest, NoRunWithoutFilesDepthOrPixels) {
+  EXPECT_FALSE(ws.Interpolate({}, {}).Started);  // nothing loaded: not even a word
+  EXPECT_TRUE(dialogs.shown.empty());
+
   Add({HT("shore.ht", {Line(0, 0, 0)})});
   ASSERT_TRUE(ws.CannotInterpolate().has_value());
   EXPECT_NE(ws.CannotInterpolate()->find("maximum depth 0 cm"), std::string::npos);
+  EXPECT_FALSE(ws.Interpolate({}, {}).Started);
+  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{*ws.CannotInterpolate()});
+  EXPECT_EQ(ws.Job(), nullptr);
 
-  // Depth loaded, then every sounding deleted: the shore line alone is no map.
   Add({HT("survey.ht", {Line(0, 300, 200)})});
   ASSERT_FALSE(ws.CannotInterpolate().has_value());
-  TGPX& data = TWorkspaceProbe::GPXdata(ws);
-  TWorkspaceProbe::GPXView(ws).ForgetFreed(&data);
-  (void)data.trk.Extract(data.trk.GetTrack(1));
-  ASSERT_EQ(ws.MaxDepth(), 300);  // as the loaders left it
+  TWorkspaceProbe::GPXView(ws).Resize(0, 0);
   ASSERT_TRUE(ws.CannotInterpolate().has_value());
-  EXPECT_NE(ws.CannotInterpolate()->find("no depth sample is left"), std::string::npos);
+  EXPECT_NE(ws.CannotInterpolate()->find("no pixels"), std::string::npos);
 }
 
 TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
-  std::vector<int> shown;  // what the don't-care field was given
-  const auto field = [&](int twice) {
-    shown.push_back(twice);
-    return std::min(twice, 999);  // as the field's range keeps it
-  };
-  EXPECT_FALSE(ws.TimerTick(30, 60, field).ExtrapolationApplied);  // nothing loaded
+  EXPECT_FALSE(ws.TimerTick(30, 60, 999).ExtrapolationApplied);  // nothing loaded
   Add({HT("survey.ht", {Line(0, 300, 200)})});
 
-  TWorkspace::TTick tick = ws.TimerTick(30, 55, field);
+  TWorkspace::TTick tick = ws.TimerTick(30, 55, 999);
   EXPECT_TRUE(tick.ExtrapolationApplied);
   EXPECT_EQ(ws.GPXView().ShadowMapTrackWidth, 30);
-  EXPECT_EQ(shown, std::vector<int>{60});
   EXPECT_TRUE(tick.DontCareApplied);
-  EXPECT_EQ(tick.DontCare, 60);  // twice the extrapolation radius, not the 55 read before
+  EXPECT_EQ(tick.DontCare, 60);  // twice the extrapolation radius, not the 55 read before: the field shows it
   EXPECT_DOUBLE_EQ(tick.MetresPerPixel, ws.MetresPerPixel());
-  tick = ws.TimerTick(30, 60, field);
+  tick = ws.TimerTick(30, 60, 999);
   EXPECT_FALSE(tick.ExtrapolationApplied || tick.DontCareApplied);
-  tick = ws.TimerTick(30, 50, field);  // typed
+  tick = ws.TimerTick(30, 50, 999);  // typed
   EXPECT_FALSE(tick.ExtrapolationApplied);
   EXPECT_EQ(tick.DontCare, 50);
-  EXPECT_EQ(ws.TimerTick(600, 50, field).DontCare, 999);
+  EXPECT_EQ(ws.TimerTick(600, 50, 999).DontCare, 999);  // as far as the field goes
+
+  // A new pen rebuilds the area and its preview at once.
+  const auto masked = [this] {
+    int n = 0;
+    for (int x = 0; x < ws.ShadowArray().Width(); ++x)
+      for (int y = 0; y < ws.ShadowArray().Height(); ++y) n += ws.ShadowArray()[x][y];
+    return n;
+  };
+  ws.TimerTick(30, 60, 999);
+  const int wide = masked();
+  ws.TimerTick(5, 10, 999);
+  EXPECT_LT(masked(), wide);
+  // The preview: the tracks over the grey strokes of the new pen.
+  const TBitmap& preview = Picture(TPicture::Interpolated);
+  const TBitmap& tracks = Picture(TPicture::Source);
+  ASSERT_EQ(preview.Width(), tracks.Width());
+  ASSERT_EQ(preview.Height(), tracks.Height());
+  for (int y = 0; y < preview.Height(); ++y)
+    for (int x = 0; x < preview.Width(); ++x)
+      ASSERT_EQ(preview.Pixel(x, y), tracks.Pixel(x, y) != 0xFFFFFF ? tracks.Pixel(x, y) : ws.ShadowMap().Pixel(x, y));
+  ws.TimerTick(600, 50, 999);
 
   // A refit puts the typed don't-care radius into the new scale; a zoom step
   // applies the extrapolation radius again, which resets the don't-care radius.
   ws.ViewChanged(TViewChange::Refitted);
   EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
   EXPECT_EQ(ws.Last_udInterpolationWidth(), 600);
-  EXPECT_EQ(ws.TimerTick(600, 50, field).DontCare, 50);
+  EXPECT_EQ(ws.TimerTick(600, 50, 999).DontCare, 50);
   ws.ZoomIn();
   EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
   EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
   // A zoom rectangle too.
-  ws.TimerTick(30, 60, field);
+  ws.TimerTick(30, 60, 999);
   ws.ToggleZoom(TMapKind::Source);
   ws.MouseDown(TMapKind::Source, {20, 20, true, false});
   const TMouseResult zoomed = ws.MouseUp(TMapKind::Source, {120, 90, false, false});
   EXPECT_TRUE(zoomed.RebuildMask);
+  EXPECT_TRUE(zoomed.Figures.has_value());
   EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
   EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
 }
@@ -405,19 +613,32 @@ TEST_F(WorkspaceTest, TheWaterColoursReachBothViewsAndTheNextRun) {
   EXPECT_EQ(ws.clShallowWater(), TColor{0x112233});
   EXPECT_EQ(ws.clDeepWater(), TColor{0x445566});
   // Drawn anew: the stroke from the deepest point is in the new deep colour.
+  const TBitmap& picture = Picture(TPicture::Source);
   bool deepStroke = false;
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x) deepStroke |= picture.Pixel(x, y) == 0x445566;
   EXPECT_TRUE(deepStroke);
+
+  // The status bar's panels: the dialog starts at the colour it changes.
+  dialogs.colorAnswers = {std::nullopt, TColor{0x0000FF}};
+  EXPECT_FALSE(ws.PickWaterColour(false));
+  EXPECT_TRUE(ws.PickWaterColour(true));
+  EXPECT_EQ(dialogs.OfKind("color")[0].initialColor, TColor{0x445566});
+  EXPECT_EQ(dialogs.OfKind("color")[1].initialColor, TColor{0x112233});
+  EXPECT_EQ(ws.clShallowWater(), TColor{0x0000FF});
+  EXPECT_EQ(ws.clDeepWater(), TColor{0x445566});
 }
 
 TEST_F(WorkspaceTest, AViewBoundWhileHiddenIsFittedOnceAtTheFirstSizeItIsShownWith) {
-  ASSERT_TRUE(ws.AddFiles({HT("survey.ht", {Line(0, 300, 200)})}, {}));
-  ws.BindView(picture, {100, 30, false});  // a page never laid out
+  ws.AddFiles({HT("survey.ht", {Line(0, 300, 200)})}, {}, {100, 30, false});  // a page never laid out
   EXPECT_TRUE(ws.FitPending(TMapKind::Source));
-  EXPECT_FALSE(ws.MapResized(TMapKind::Source, picture, {120, 40, false}));  // still hidden
-  EXPECT_TRUE(ws.MapResized(TMapKind::Source, picture, {400, 300, true}));
+  ws.MapResized(TMapKind::Source, {120, 40, false});  // still hidden
+  EXPECT_TRUE(ws.FitPending(TMapKind::Source));
+  const std::optional<TMapFigures> shown = ws.MapResized(TMapKind::Source, {400, 300, true});
   EXPECT_FALSE(ws.FitPending(TMapKind::Source));
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->ImageSizeText(), "Screen Size: 400 x 300 px");
+  EXPECT_EQ(ws.ShadowArray().Width(), 400);  // the area is of the map as shown
   TGPXDraw fitted;
   TBitmap reference;
   fitted.GPXd = &TWorkspaceProbe::GPXdata(ws);
@@ -425,8 +646,8 @@ TEST_F(WorkspaceTest, AViewBoundWhileHiddenIsFittedOnceAtTheFirstSizeItIsShownWi
   EXPECT_EQ(ws.GPXView().BBox.Rm, fitted.BBox.Rm);
   EXPECT_EQ(ws.GPXView().BBox.O, fitted.BBox.O);
   // Shown, the map keeps its area when resized again.
-  EXPECT_FALSE(ws.MapResized(TMapKind::Source, picture, {300, 200, true}));
+  ws.MapResized(TMapKind::Source, {300, 200, true});
   EXPECT_EQ(ws.GPXView().BBox.Rm, fitted.BBox.Rm);
   EXPECT_EQ(ws.GPXView().Width(), 300);
-  EXPECT_EQ(picture.Width(), 300);
+  EXPECT_EQ(Picture(TPicture::Source).Width(), 300);
 }

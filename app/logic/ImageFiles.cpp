@@ -1,4 +1,4 @@
-#include "app/ImageFiles.h"
+#include "app/logic/ImageFiles.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "app/ImageFiles.h"
+#include "app/logic/ImageFiles.h"
 
 // ---- JPEG ------------------------------------------------------------------------------------
 
