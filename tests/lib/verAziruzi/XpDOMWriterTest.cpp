@@ -204,7 +204,7 @@ TEST_F(WriterTest, CommentsAndInstructionsFromTheApiStayWellFormed) {
       {u"a?b>c", "<?t a?b>c?>"},
       {u"a?>b", "<?t a? >b?>"},
       {u"?>", "<?t ? >?>"},
-      {u"a?", "<?t a??>"},
+      {u"a?", "<?t a?" "?>"},  // split: "??>" would read as a trigraph
   };
   for (const Case& test : instructions) {
     TXpElement* holder = Elem(root, u"h");

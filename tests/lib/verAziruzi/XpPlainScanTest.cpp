@@ -191,20 +191,22 @@ TEST(XpPlainScan, MutantsTheParserReadsLexAsItReadsThem) {
 }
 
 TEST(XpPlainScan, ControlBytesAndDocumentTypesEndTheLexing) {
-  for (const std::string document : {std::string("<r>a\x01</r>"), std::string("<r>") + '\0' + "</r>",
+  for (const std::string& document : {std::string("<r>a\x01</r>"), std::string("<r>") + '\0' + "</r>",
                                      std::string("<!DOCTYPE r><r/>"), std::string("<r><!-- \x02 --></r>")}) {
     std::vector<std::string> tags;
     EXPECT_FALSE(LexedTags(document, 100, tags)) << document;
     bool parsed = true;
     ParsedTags(document, parsed);
-    if (document.find("DOCTYPE") == std::string::npos) EXPECT_FALSE(parsed) << document;
+    if (document.find("DOCTYPE") == std::string::npos) {
+      EXPECT_FALSE(parsed) << document;
+    }
   }
 }
 
 // The parser's line and column of a fault after a text equal those after
 // the text's line ends, counted by the scanner, and blanks for its last line.
 TEST(XpPlainScan, LineEndsCountAsTheParserCountsThem) {
-  for (const std::string text : {std::string("a\r\nb"), std::string("\r\r\n\n x"), std::string("\n\r"),
+  for (const std::string& text : {std::string("a\r\nb"), std::string("\r\r\n\n x"), std::string("\n\r"),
                                  std::string("no line end"), std::string("\r")}) {
     std::size_t afterLast = 0;
     const std::size_t lines = XpCountLineEnds(text, afterLast);
