@@ -2,6 +2,8 @@
 // the same bytes: for files of our own, of other programs and for every fault,
 // both give the same document, log and findings.
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "formats/GPXFile.h"
 #include "formats/GPXFileScan.h"
+#include "lib/verAziruzi/XpDOMObjModel.h"
 #include "model/GPX.h"
 #include "tests/support/GPXDump.h"
 #include "tests/support/SmallStack.h"
@@ -45,10 +48,16 @@ std::string ReadFile(const std::string& path, bool scan) {
   return Read(scan, [&](TGPXFile& file) { return file.ImportGPXFile(path); });
 }
 
+// The runs the scan cuts when its whole outline is read.
 std::size_t RunsScanned(const std::string& bytes) {
   const TGPXMemoryBytes source(bytes);
   TGPXSegmentScan scan;
-  return scan.Scan(source) ? scan.RunCount() : 0;
+  if (!scan.Start(source)) return 0;
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  char buffer[4096];
+  while (outline->Read(buffer, sizeof buffer) > 0) {
+  }
+  return scan.RunCount();
 }
 
 const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -365,6 +374,130 @@ TEST(GPXScanOutcome, ABigFileReadsTheSameOnEveryThread) {
     const std::string counts = std::string("log: ") + big.counts + "\n";
     EXPECT_NE(scanned.find(counts), std::string::npos) << scanned.substr(0, 2000);
   }
+}
+
+// Bytes that count what the scan reads of them; the jobs read on several
+// threads at once.
+class TCountedBytes : public TGPXByteSource {
+public:
+  // The document, followed by `zeros` zero bytes, as a sparse file reads.
+  explicit TCountedBytes(std::string document, std::uint64_t zeros = 0)
+      : fDocument(std::move(document)), fSize(fDocument.size() + zeros) {}
+  std::uint64_t Size() const override { return fSize; }
+  std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override {
+    if (offset >= fSize) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, fSize - offset));
+    for (std::size_t i = 0; i < n; ++i)
+      to[i] = offset + i < fDocument.size() ? fDocument[static_cast<std::size_t>(offset + i)] : '\0';
+    fRead += n;
+    return n;
+  }
+  std::uint64_t BytesRead() const { return fRead; }
+
+private:
+  const std::string fDocument;
+  const std::uint64_t fSize;
+  mutable std::atomic<std::uint64_t> fRead{0};
+};
+
+// Whether the object model loads the outline.
+bool LoadOutline(TGPXSegmentScan& scan) {
+  TXpObjModel model;
+  model.SetIgnoreCase(true);
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  return model.LoadStream(*outline);
+}
+
+// The scan reads only as far as the object model reads the outline: a fault
+// before the first run, which only the parser knows for one, leaves the runs
+// after it unread, and a file that turns to zeros after its start costs a
+// few KiB whatever its size. A read then costs what the model's own costs.
+TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
+  const std::string plain = BigSurvey("", "");
+  const std::string name = "<name>Big</name>";
+  const std::size_t at = plain.find(name);
+  struct TEarly {
+    const char* fault;
+    std::string document;
+  };
+  const TEarly early[] = {
+      {"an undefined entity", plain.substr(0, at) + "<name>a &nope; b</name>" + plain.substr(at + name.size())},
+      {"an attribute without a value", plain.substr(0, at) + "<name lang>Big</name>" + plain.substr(at + name.size())},
+      {"a repeated attribute", plain.substr(0, at) + "<name a=\"1\" a=\"2\">Big</name>" + plain.substr(at + name.size())},
+      {"a byte that does not decode", plain.substr(0, at) + "<name>\xff</name>" + plain.substr(at + name.size())},
+  };
+  constexpr std::uint64_t kFewBytes = 1 << 20;  // the lexer's first window and the model's reading ahead
+  for (const TEarly& e : early) {
+    SCOPED_TRACE(e.fault);
+    const TCountedBytes source(e.document);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_FALSE(LoadOutline(scan));
+    EXPECT_LT(source.BytesRead(), kFewBytes);
+    EXPECT_EQ(ReadString(e.document, true), ReadString(e.document, false));
+  }
+  // A gigabyte of zeros after the segment's start tag.
+  const TCountedBytes sparse("<gpx><trk><trkseg>", std::uint64_t{1} << 30);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(sparse));
+  EXPECT_FALSE(LoadOutline(scan));
+  EXPECT_LT(sparse.BytesRead(), kFewBytes);
+  // The counts hold: the same survey without the fault is read whole.
+  const TCountedBytes whole(plain);
+  ASSERT_TRUE(scan.Start(whole));
+  EXPECT_TRUE(LoadOutline(scan));
+  EXPECT_GE(scan.RunCount(), 20u);
+  EXPECT_GE(whole.BytesRead(), plain.size());
+}
+
+// Track segments that are not plain for a MiB tell that the file was written
+// so: the scan leaves the rest of it to the object model unlexed, and costs
+// no more than its first MiB.
+TEST(GPXScanOutcome, SegmentsThatAreNotPlainEndTheScanSoon) {
+  const std::string plainTrack = "<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n</trkseg></trk>\n";
+  // Every point with a child the scan does not know.
+  const auto notPlain = [](const std::string& survey) {
+    std::string changed;
+    std::size_t from = 0;
+    for (std::size_t at; (at = survey.find("<ele>", from)) != std::string::npos; from = at) {
+      changed.append(survey, from, at - from).append("<speed>1</speed>");
+      changed.append(survey, at, 5);
+      at += 5;
+    }
+    return changed.append(survey, from);
+  };
+  std::string late = notPlain(BigSurvey("", ""));
+  late.insert(late.rfind("</gpx>"), plainTrack);
+  const TCountedBytes source(late);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(source));
+  EXPECT_TRUE(LoadOutline(scan));
+  EXPECT_EQ(scan.RunCount(), 0u);
+  EXPECT_LT(source.BytesRead(), late.size() + (2 << 20));  // the outline, and the lexer's first MiB
+  EXPECT_EQ(ReadString(late, true), ReadString(late, false));
+  // Less than a MiB of them before it, a plain segment is still scanned.
+  std::string points;
+  while (points.size() < 900000) points += "<trkpt lat=\"1\" lon=\"2\"><speed>1</speed><ele>3</ele></trkpt>\n";
+  const std::string soon = kProlog + kRoot + "<trk><trkseg>\n" + points + "</trkseg></trk>\n" + plainTrack + "</gpx>\n";
+  EXPECT_EQ(RunsScanned(soon), 1u);
+  // Waypoints are no segments: however many stand before it, it is scanned.
+  std::string waypoints;
+  while (waypoints.size() < (2 << 20)) waypoints += "<wpt lat=\"1\" lon=\"2\"><name>w</name></wpt>\n";
+  EXPECT_EQ(RunsScanned(kProlog + kRoot + waypoints + plainTrack + "</gpx>\n"), 1u);
+}
+
+// A file that starts like a survey and holds nothing but zeros after it, as
+// a file the system cut short or never wrote, is refused at once, where the
+// object model refuses it.
+TEST(GPXScanOutcome, ASparseFileIsRefusedWhereTheModelRefusesIt) {
+  TTempFolder folder{"gpxscan"};
+  const std::string path = folder.Path("sparse.gpx");
+  std::ofstream(path, std::ios::binary) << "<gpx><trk><trkseg>";
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);  // no disk is used
+  const std::string scanned = ReadFile(path, true);
+  EXPECT_EQ(scanned, ReadFile(path, false));
+  EXPECT_NE(scanned.find("Line: 1 Col: 19"), std::string::npos) << scanned;
+  EXPECT_NE(scanned.find("log: File not loaded"), std::string::npos) << scanned;
 }
 
 // Every small fault in a plain file: the scan must leave each one to the
