@@ -25,7 +25,7 @@ constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the p
 constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
 constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, at first
 constexpr std::size_t kLongestPad = 4096;          // the most blanks that stand for a run's last line
-constexpr std::size_t kFruitless = 1 << 20;        // the bytes of track segments lexed without a run that end the scan
+constexpr std::size_t kFruitless = 1 << 20;        // the bytes of track segments lexed without a run that end the scan, at first
 constexpr int kExtensionLevels = 16;
 
 // Bytes of the source from an offset on, in place or read into memory of
@@ -510,8 +510,10 @@ private:
     fFirst = false;
     const std::uint64_t end = fWindow.Base() + markup.End;
     // Segments that are not plain are mostly written so throughout: the rest
-    // is the model's, unlexed.
-    if (fOpen.size() >= 2 && fOpen[1].track && (fFruitless += end - fPos) > kFruitless) return Refuse();
+    // is the model's, unlexed, once the lexing since the last run would cost
+    // more than the runs so far saved.
+    const bool inTrack = fOpen.size() >= 2 && fOpen[1].track;
+    if (inTrack && (fFruitless += end - fPos) > std::max<std::uint64_t>(kFruitless, fRunBytes)) return Refuse();
     fPos = end;
     return kStepped;
   }
@@ -592,6 +594,7 @@ private:
     if (!kept) pad = 0;
     fScan.fPositionsKept = fScan.fPositionsKept && kept;
     fFruitless = 0;
+    fRunBytes += length;
     text.append(run.lineEnds, '\n');
     text.append(static_cast<std::size_t>(pad), ' ');
     Close({fCopied, run.begin - fCopied, {}});
@@ -641,6 +644,7 @@ private:
   std::uint64_t fRunStart = 0;            // where the jobs that go on from each other started
   std::size_t fJobBytes = kFirstRead;     // what the next job of a run reads
   std::uint64_t fFruitless = 0;           // the bytes of tracks lexed since the last run
+  std::uint64_t fRunBytes = 0;            // the bytes of all runs
 };
 
 // ---------------------------------------------------------------------------

@@ -452,7 +452,7 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
 
 // Track segments that are not plain for a MiB tell that the file was written
 // so: the scan leaves the rest of it to the object model unlexed, and costs
-// no more than its first MiB.
+// no more than its first MiB. After longer runs, it follows them as far.
 TEST(GPXScanOutcome, SegmentsThatAreNotPlainEndTheScanSoon) {
   const std::string plainTrack = "<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n</trkseg></trk>\n";
   // Every point with a child the scan does not know.
@@ -480,6 +480,10 @@ TEST(GPXScanOutcome, SegmentsThatAreNotPlainEndTheScanSoon) {
   while (points.size() < 900000) points += "<trkpt lat=\"1\" lon=\"2\"><speed>1</speed><ele>3</ele></trkpt>\n";
   const std::string soon = kProlog + kRoot + "<trk><trkseg>\n" + points + "</trkseg></trk>\n" + plainTrack + "</gpx>\n";
   EXPECT_EQ(RunsScanned(soon), 1u);
+  const std::string survey = BigSurvey("", "");
+  const std::string afterRuns = survey.substr(0, survey.rfind("</gpx>")) + "<trk><trkseg>\n" + points + points +
+                                "</trkseg></trk>\n" + plainTrack + "</gpx>\n";
+  EXPECT_EQ(RunsScanned(afterRuns), RunsScanned(survey) + 1);
   // Waypoints are no segments: however many stand before it, it is scanned.
   std::string waypoints;
   while (waypoints.size() < (2 << 20)) waypoints += "<wpt lat=\"1\" lon=\"2\"><name>w</name></wpt>\n";
