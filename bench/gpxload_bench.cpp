@@ -17,9 +17,13 @@
 //   odd-middle   in the middle,
 //   odd-end      last
 //   broken-end   the last segment malformed (an end tag that does not match)
+//   broken-start the track's name malformed (an entity never declared), which
+//                only the parser tells
+//   odd-all      no segment plain (every point with a child the scan does
+//                not know)
 //   plain-200k   a survey of 200 000 points
 //   sparse-1g    a 1 GiB sparse file that starts <gpx><trk><trkseg>
-// The broken and the sparse file are refused by every reader.
+// The broken and the sparse files are refused by every reader.
 
 #include <pugixml.hpp>
 
@@ -239,6 +243,26 @@ std::vector<Variant> Variants(int points) {
            const std::size_t content = FirstPointContent(text, -1);
            const std::size_t close = text.find("</trkpt>", content);
            text.replace(close, 8, "</trkpx>");
+         });
+       }},
+      {"broken-start", true,
+       [survey] {
+         return Derived(survey(), "broken-start", [](std::string& text) {
+           const std::size_t name = text.find("<name>");
+           text.insert(name + 6, "&undeclared; ");
+         });
+       }},
+      {"odd-all", false,
+       [survey] {
+         return Derived(survey(), "odd-all", [](std::string& text) {
+           std::string changed;
+           std::size_t from = 0;
+           for (std::size_t at; (at = text.find("<ele>", from)) != std::string::npos; from = at) {
+             changed.append(text, from, at - from).append("<speed>1</speed>");
+             changed.append(text, at, 5);
+             at += 5;
+           }
+           text = changed.append(text, from);
          });
        }},
       {"plain-200k", false, [] { return survey::SurveyFile(200000); }},
