@@ -591,7 +591,9 @@ private:
     std::uint64_t pad = run.lineEnds > 0 ? run.lastLine : length >= text.size() ? length - text.size() : kLongestPad + 1;
     const bool kept = pad <= kLongestPad;
     if (!kept && length < kLongestPad) return;  // left to the model: too short to matter
-    if (!kept) pad = 0;
+    // Positions lost, the blanks are only there to fill the model's reading
+    // ahead, so that it takes a run at a time.
+    if (!kept) pad = kLongestPad;
     fScan.fPositionsKept = fScan.fPositionsKept && kept;
     fFruitless = 0;
     fRunBytes += length;

@@ -427,14 +427,20 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
       {"a byte that does not decode", plain.substr(0, at) + "<name>\xff</name>" + plain.substr(at + name.size())},
   };
   constexpr std::uint64_t kFewBytes = 1 << 20;  // the lexer's first window and the model's reading ahead
+  const auto oneLine = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
+    return text;
+  };
   for (const TEarly& e : early) {
-    SCOPED_TRACE(e.fault);
-    const TCountedBytes source(e.document);
-    TGPXSegmentScan scan;
-    ASSERT_TRUE(scan.Start(source));
-    EXPECT_FALSE(LoadOutline(scan));
-    EXPECT_LT(source.BytesRead(), kFewBytes);
-    EXPECT_EQ(ReadString(e.document, true), ReadString(e.document, false));
+    for (const std::string& document : {e.document, oneLine(e.document)}) {
+      SCOPED_TRACE(std::string(e.fault) + (document.size() < e.document.size() ? ", on one line" : ""));
+      const TCountedBytes source(document);
+      TGPXSegmentScan scan;
+      ASSERT_TRUE(scan.Start(source));
+      EXPECT_FALSE(LoadOutline(scan));
+      EXPECT_LT(source.BytesRead(), kFewBytes);
+      EXPECT_EQ(ReadString(document, true), ReadString(document, false));
+    }
   }
   // A gigabyte of zeros after the segment's start tag.
   const TCountedBytes sparse("<gpx><trk><trkseg>", std::uint64_t{1} << 30);
