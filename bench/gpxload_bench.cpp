@@ -75,7 +75,7 @@ void Report(const std::string& resultFile, double seconds, bool loaded) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::ofstream out(resultFile, std::ios::app);
-  out << numtext::FormatFixed(seconds, 3) << " " << Fixed(PeakMegabytes(), 1) << " "
+  out << numtext::FormatFixed(seconds, 6) << " " << Fixed(PeakMegabytes(), 1) << " "
       << usage.ru_minflt + usage.ru_majflt << " " << numtext::FormatFixed(Seconds(usage.ru_utime) + Seconds(usage.ru_stime), 3)
       << " " << loaded << "\n";
 }
@@ -154,7 +154,7 @@ Runs ReadResults(const std::string& resultFile) {
 
 std::string Times(const std::vector<double>& seconds) {
   std::string text;
-  for (double s : seconds) text += (text.empty() ? "" : " ") + Fixed(s, 2);
+  for (double s : seconds) text += (text.empty() ? "" : " ") + Fixed(s, s < 0.1 ? 4 : 2);
   return text;
 }
 
@@ -293,7 +293,7 @@ bool Measure(const Variant& variant, int runCount) {
     return false;
   }
   const auto line = [](const std::string& label, const Runs& r) {
-    std::cout << "  " << label << Fixed(r.Time(), 3) << " s, peak " << Fixed(r.Peak(), 0) << " MB, "
+    std::cout << "  " << label << Fixed(r.Time(), 4) << " s, peak " << Fixed(r.Peak(), 0) << " MB, "
               << Fixed(Median(r.faults), 0) << " page faults, cpu " << Fixed(Median(r.cpu), 2) << " s  ("
               << Times(r.seconds) << ")\n";
   };

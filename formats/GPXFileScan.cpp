@@ -23,7 +23,7 @@ constexpr std::size_t kPieceBytes = 1 << 20;       // the bytes of points one jo
 constexpr std::size_t kFirstRead = 16 << 10;       // what a job reads first
 constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the point that crosses the end
 constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
-constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, at first
+constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, once it went far
 constexpr std::size_t kLongestPad = 4096;          // the most blanks that stand for a run's last line
 constexpr std::size_t kFruitless = 1 << 20;        // the bytes of track segments lexed without a run that end the scan, at first
 constexpr int kExtensionLevels = 16;
@@ -418,7 +418,7 @@ public:
   // Lexes the document up to its root's start tag; false when the document
   // is not one to scan.
   bool Start() {
-    fWindow.Load(0, kLexerWindow);
+    LoadWindow(0);
     std::size_t start = 0;
     if (!XpScansAsAscii(fWindow.From(0), start)) return false;
     fPos = start;
@@ -453,7 +453,7 @@ private:
   TStep Step(bool mayReadRuns) {
     const std::uint64_t size = fSource.Size();
     if (fPos >= size) return Finish(size);
-    if (!fWindow.Holds(fPos) || (fWindow.End() == fPos && !fWindow.Last())) fWindow.Load(fPos, kLexerWindow);
+    if (!fWindow.Holds(fPos) || (fWindow.End() == fPos && !fWindow.Last())) LoadWindow(fPos);
     if (fWindow.End() == fPos) return Finish(size);  // cut short meanwhile
     if (InPlainSegment() && !fLexer.Inside()) {
       const std::string_view bytes = fWindow.From(fPos);
@@ -481,7 +481,7 @@ private:
       case TXpMarkup::kMore: {
         const std::uint64_t left = fWindow.End() - fPos;
         if (left >= kLongestItem) return Refuse();
-        fWindow.Load(fPos, std::max<std::size_t>(kLexerWindow, static_cast<std::size_t>(2 * left)));
+        LoadWindow(fPos, static_cast<std::size_t>(2 * left));
         return kStepped;
       }
       case TXpMarkup::kRefused:
@@ -535,9 +535,11 @@ private:
 
   bool InPlainSegment() const { return fOpen.size() == 3 && fOpen[2].plainSegment; }
 
-  TJobPool& Pool() {
-    if (!fPool) fPool.emplace(fSource, ThreadsFor(fSource.Size()));
-    return *fPool;
+  // The bytes from `at` on, at least `least`: a few KiB at first, so that a
+  // document refused at its start costs no more.
+  void LoadWindow(std::uint64_t at, std::size_t least = 0) {
+    fWindow.Load(at, std::max(fWindowBytes, least));
+    fWindowBytes = std::min(2 * fWindowBytes, kLexerWindow);
   }
 
   // Reads the job of plain points that starts at the point at v and cuts its
@@ -548,14 +550,14 @@ private:
   std::pair<std::uint64_t, bool> ReadJob(std::uint64_t v, bool goesOn) {
     const std::string& segment = fOpen[2].name;
     const std::uint64_t size = fSource.Size();
-    TJobPool& pool = Pool();
-    const auto& guesses = pool.Jobs();
+    static const std::deque<std::shared_ptr<TJob>> kNoGuesses;
+    const auto& guesses = fPool ? fPool->Jobs() : kNoGuesses;
     fJobBytes = goesOn ? std::min(2 * fJobBytes, kPieceBytes) : kFirstRead;
     if (!goesOn) fRunStart = v;
-    while (!guesses.empty() && guesses.front()->until <= v) pool.DropFront();
+    while (!guesses.empty() && guesses.front()->until <= v) fPool->DropFront();
     std::shared_ptr<TJob> job;
     if (!guesses.empty() && guesses.front()->from <= v) {
-      job = pool.TakeFront();
+      job = fPool->TakeFront();
       if (!job->found || job->start != v || job->segment != segment) job = MakeJob(v, job->until, true, segment);
     } else {
       job = MakeJob(v, guesses.empty() ? std::min(size, v + fJobBytes) : guesses.front()->from, true, segment);
@@ -565,10 +567,13 @@ private:
     if (job->exact) TJobPool::RunCaught(fSource, *job, &fWindow);
     for (TPiece& piece : job->pieces) Cut(std::move(piece));
     if (!job->atPoint) return {std::max(job->stop, v), false};
-    while (job->stop - fRunStart >= kPieceBytes && pool.Threaded() && guesses.size() + 1 < pool.Ahead() &&
-           (guesses.empty() ? job->until : guesses.back()->until) < size) {
-      const std::uint64_t from = guesses.empty() ? job->until : guesses.back()->until;
-      pool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
+    if (job->stop - fRunStart < kPieceBytes) return {job->stop, true};
+    if (!fPool) fPool.emplace(fSource, ThreadsFor(size));
+    const auto& ahead = fPool->Jobs();
+    while (fPool->Threaded() && ahead.size() + 1 < fPool->Ahead() &&
+           (ahead.empty() ? job->until : ahead.back()->until) < size) {
+      const std::uint64_t from = ahead.empty() ? job->until : ahead.back()->until;
+      fPool->PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
     }
     return {job->stop, true};
   }
@@ -633,7 +638,8 @@ private:
   const TGPXByteSource& fSource;
   TWindow fWindow;
   TXpPlainLexer fLexer;
-  std::optional<TJobPool> fPool;  // once there are runs to read
+  std::optional<TJobPool> fPool;  // once a run proves long
+  std::size_t fWindowBytes = kFirstRead;
   std::vector<TOpen> fOpen;
   std::uint64_t fPos = 0;          // where the lexer is
   bool fFirst = true;              // nothing lexed yet
