@@ -389,9 +389,10 @@ private:
 
 int ThreadsFor(std::uint64_t bytes) {
   constexpr std::uint64_t kBytesAThread = 4 << 20;  // below this a thread costs more than it saves
-  // Past four threads the points' allocations only wait for each other on the
-  // system's lock of the address space: no faster, just more processor time.
-  constexpr unsigned kMostThreads = 4;
+  // The lexer's thread mostly takes over what the others read. Past four
+  // others the points' allocations only wait for each other on the system's
+  // lock of the address space: no faster, just more processor time.
+  constexpr unsigned kMostThreads = 5;
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min<std::uint64_t>({kMostThreads, hardware, 1 + bytes / kBytesAThread}));
 }
