@@ -409,9 +409,10 @@ bool LoadOutline(TGPXSegmentScan& scan) {
 }
 
 // The scan reads only as far as the object model reads the outline: a fault
-// before the first run, which only the parser knows for one, leaves the runs
-// after it unread, and a file that turns to zeros after its start costs a
-// few KiB whatever its size. A read then costs what the model's own costs.
+// before the first run, which only the parser knows for one, costs no more
+// than the few KiB of the run the model reads ahead, on several lines or on
+// one, and a file that turns to zeros after its start costs a few KiB
+// whatever its size. A read then costs what the model's own costs.
 TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
   const std::string plain = BigSurvey("", "");
   const std::string name = "<name>Big</name>";
