@@ -490,7 +490,9 @@ private:
       case TXpMarkup::kInstruction:
         // The document's own marker would stand for a run of ours.
         if (markup.Name == kMarker) return Refuse();
-        if (fFirst && markup.Name == "xml" &&
+        // The parser takes one as the declaration where only blanks stand
+        // before it, and reads it otherwise than the lexer may.
+        if (markup.Name == "xml" &&
             (markup.End < at + 4 || !XpDeclarationScansAsAscii(bytes.substr(at + 2, markup.End - at - 4))))
           return Refuse();
         break;
@@ -508,7 +510,6 @@ private:
       default:
         break;
     }
-    fFirst = false;
     const std::uint64_t end = fWindow.Base() + markup.End;
     // Segments that are not plain are mostly written so throughout: the rest
     // is the model's, unlexed, once the lexing since the last run would cost
@@ -643,7 +644,6 @@ private:
   std::size_t fWindowBytes = kFirstRead;
   std::vector<TOpen> fOpen;
   std::uint64_t fPos = 0;          // where the lexer is
-  bool fFirst = true;              // nothing lexed yet
   bool fRootSeen = false;
   bool fFinished = false;
   std::uint64_t fCopied = 0;       // the document's bytes before it are in closed parts

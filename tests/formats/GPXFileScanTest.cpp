@@ -255,6 +255,14 @@ std::vector<TCase> Cases() {
        kProlog + kRoot + "<trk><trkseg><?scanned-run 0?><trkpt lat=\"1\" lon=\"2\"><!-- --></trkpt></trkseg>"
                          "<trkseg><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk></gpx>",
        0},
+      // The parser reads the declaration's values as quoted literals, past a
+      // "?>" and the runs after it, and quotes them in its report.
+      {"DeclarationValueOverARun",
+       "<?xml version='1.0?>\n<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg></trk>'?>\n</gpx>\n", 0},
+      {"BlanksAndADeclarationValueOverARun",
+       " \n<?xml version=\"1.0\" encoding=\"UTF-8?>\n<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg>"
+       "</trk>\"?>\n</gpx>\n",
+       0},
       {"Utf16Declared",
        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
        0},
