@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/SurveyFile.h"
+#include "tests/support/NotPlainPoints.h"
 
 namespace {
 
@@ -254,16 +255,8 @@ std::vector<Variant> Variants(int points) {
        }},
       {"odd-all", false,
        [survey] {
-         return Derived(survey(), "odd-all", [](std::string& text) {
-           std::string changed;
-           std::size_t from = 0;
-           for (std::size_t at; (at = text.find("<ele>", from)) != std::string::npos; from = at) {
-             changed.append(text, from, at - from).append("<speed>1</speed>");
-             changed.append(text, at, 5);
-             at += 5;
-           }
-           text = changed.append(text, from);
-         });
+         return Derived(survey(), "odd-all",
+                        [](std::string& text) { text = gpxtext::WithEveryPointNotPlain(text); });
        }},
       {"plain-200k", false, [] { return survey::SurveyFile(200000); }},
       {"sparse-1g", true, SparseFile},

@@ -25,7 +25,7 @@ constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the p
 constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
 constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, once it went far
 constexpr std::size_t kLongestPad = 4096;          // the most blanks that stand for a run's last line
-constexpr std::size_t kFruitless = 1 << 20;        // the bytes of track segments lexed without a run that end the scan, at first
+constexpr std::size_t kFruitless = 1 << 20;        // the least bytes of tracks without a run that end the scan
 constexpr int kExtensionLevels = 16;
 
 // Bytes of the source from an offset on, in place or read into memory of
@@ -229,14 +229,16 @@ void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
   job.found = true;
   job.start = pos;
   TPointScanner scanner;
-  std::optional<TPiece> piece;  // while one is open, it ends at pos
+  TPiece piece;  // while one is open, it ends at pos
+  bool open = false;
   const auto advance = [&](std::uint64_t to) {
-    if (piece) piece->Extend(window, to);
+    if (open) piece.Extend(window, to);
     pos = to;
   };
   const auto close = [&] {
-    if (piece && !piece->points.empty()) job.pieces.push_back(std::move(*piece));
-    piece.reset();
+    if (open && !piece.points.empty()) job.pieces.push_back(std::move(piece));
+    piece = TPiece();
+    open = false;
   };
   // Runs `read` on a reader from pos, with more bytes while it runs out of
   // them; answers whether it read, and moves pos past what it read.
@@ -272,11 +274,11 @@ void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
       job.stop = pos;
       return;
     }
-    if (!piece) {
-      piece.emplace();
-      piece->begin = piece->end = pos;
+    if (!open) {
+      open = true;
+      piece.begin = piece.end = pos;
     }
-    if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, *piece); })) break;
+    if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, piece); })) break;
   }
   job.stop = pos;
   close();

@@ -16,6 +16,7 @@
 #include "lib/verAziruzi/XpDOMObjModel.h"
 #include "model/GPX.h"
 #include "tests/support/GPXDump.h"
+#include "tests/support/NotPlainPoints.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TempFolder.h"
 
@@ -429,11 +430,14 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
     const char* fault;
     std::string document;
   };
+  const auto withName = [&](const std::string& other) {
+    return plain.substr(0, at) + other + plain.substr(at + name.size());
+  };
   const TEarly early[] = {
-      {"an undefined entity", plain.substr(0, at) + "<name>a &nope; b</name>" + plain.substr(at + name.size())},
-      {"an attribute without a value", plain.substr(0, at) + "<name lang>Big</name>" + plain.substr(at + name.size())},
-      {"a repeated attribute", plain.substr(0, at) + "<name a=\"1\" a=\"2\">Big</name>" + plain.substr(at + name.size())},
-      {"a byte that does not decode", plain.substr(0, at) + "<name>\xff</name>" + plain.substr(at + name.size())},
+      {"an undefined entity", withName("<name>a &nope; b</name>")},
+      {"an attribute without a value", withName("<name lang>Big</name>")},
+      {"a repeated attribute", withName("<name a=\"1\" a=\"2\">Big</name>")},
+      {"a byte that does not decode", withName("<name>\xff</name>")},
   };
   constexpr std::uint64_t kFewBytes = 1 << 20;  // the lexer's first window and the model's reading ahead
   const auto oneLine = [](std::string text) {
@@ -470,18 +474,7 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
 // no more than its first MiB. After longer runs, it follows them as far.
 TEST(GPXScanOutcome, SegmentsThatAreNotPlainEndTheScanSoon) {
   const std::string plainTrack = "<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n</trkseg></trk>\n";
-  // Every point with a child the scan does not know.
-  const auto notPlain = [](const std::string& survey) {
-    std::string changed;
-    std::size_t from = 0;
-    for (std::size_t at; (at = survey.find("<ele>", from)) != std::string::npos; from = at) {
-      changed.append(survey, from, at - from).append("<speed>1</speed>");
-      changed.append(survey, at, 5);
-      at += 5;
-    }
-    return changed.append(survey, from);
-  };
-  std::string late = notPlain(BigSurvey("", ""));
+  std::string late = gpxtext::WithEveryPointNotPlain(BigSurvey("", ""));
   late.insert(late.rfind("</gpx>"), plainTrack);
   const TCountedBytes source(late);
   TGPXSegmentScan scan;

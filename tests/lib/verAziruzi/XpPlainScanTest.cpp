@@ -243,8 +243,9 @@ TEST(XpPlainScan, EncodingsThatReadAsciiAsAscii) {
   EXPECT_FALSE(XpDeclarationScansAsAscii("xml version=\"1.0\" encoding=\"UTF-16\""));
   EXPECT_FALSE(XpDeclarationScansAsAscii("xml version=\"1.0\" encoding=\"Shift_JIS\""));
   // The parser reads a quoted value past a "?>" the lexer ends the declaration at.
-  for (const char* declaration : {"xml version='1.0", "xml version=\"1.0\" standalone='no", "xml version='1.0>\n<r a=\"",
-                                  "xml version=\"1.0'", "xml version=\"1.0\"encoding=\"UTF-8\"", "xml version=1.0"}) {
+  for (const char* declaration : {"xml version='1.0", "xml version=\"1.0\" standalone='no", "xml version=\"1.0'",
+                                  "xml version='1.0>\n<r a=\"", "xml version=\"1.0\"encoding=\"UTF-8\"",
+                                  "xml version=1.0"}) {
     EXPECT_FALSE(XpDeclarationScansAsAscii(declaration)) << declaration;
     const std::string document = std::string("<?") + declaration + "?><r>'\"?></r>";
     TXpObjModel model;
