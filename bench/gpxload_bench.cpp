@@ -17,9 +17,13 @@
 //   odd-middle   in the middle,
 //   odd-end      last
 //   broken-end   the last segment malformed (an end tag that does not match)
+//   broken-start the track's name malformed (an entity never declared), which
+//                only the parser tells
+//   odd-all      no segment plain (every point with a child the scan does
+//                not know)
 //   plain-200k   a survey of 200 000 points
 //   sparse-1g    a 1 GiB sparse file that starts <gpx><trk><trkseg>
-// The broken and the sparse file are refused by every reader.
+// The broken and the sparse files are refused by every reader.
 
 #include <pugixml.hpp>
 
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include "bench/SurveyFile.h"
+#include "tests/support/NotPlainPoints.h"
 
 namespace {
 
@@ -71,7 +76,7 @@ void Report(const std::string& resultFile, double seconds, bool loaded) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::ofstream out(resultFile, std::ios::app);
-  out << numtext::FormatFixed(seconds, 3) << " " << Fixed(PeakMegabytes(), 1) << " "
+  out << numtext::FormatFixed(seconds, 6) << " " << Fixed(PeakMegabytes(), 1) << " "
       << usage.ru_minflt + usage.ru_majflt << " " << numtext::FormatFixed(Seconds(usage.ru_utime) + Seconds(usage.ru_stime), 3)
       << " " << loaded << "\n";
 }
@@ -150,7 +155,7 @@ Runs ReadResults(const std::string& resultFile) {
 
 std::string Times(const std::vector<double>& seconds) {
   std::string text;
-  for (double s : seconds) text += (text.empty() ? "" : " ") + Fixed(s, 2);
+  for (double s : seconds) text += (text.empty() ? "" : " ") + Fixed(s, s < 0.1 ? 4 : 2);
   return text;
 }
 
@@ -241,6 +246,18 @@ std::vector<Variant> Variants(int points) {
            text.replace(close, 8, "</trkpx>");
          });
        }},
+      {"broken-start", true,
+       [survey] {
+         return Derived(survey(), "broken-start", [](std::string& text) {
+           const std::size_t name = text.find("<name>");
+           text.insert(name + 6, "&undeclared; ");
+         });
+       }},
+      {"odd-all", false,
+       [survey] {
+         return Derived(survey(), "odd-all",
+                        [](std::string& text) { text = gpxtext::WithEveryPointNotPlain(text); });
+       }},
       {"plain-200k", false, [] { return survey::SurveyFile(200000); }},
       {"sparse-1g", true, SparseFile},
   };
@@ -269,7 +286,7 @@ bool Measure(const Variant& variant, int runCount) {
     return false;
   }
   const auto line = [](const std::string& label, const Runs& r) {
-    std::cout << "  " << label << Fixed(r.Time(), 3) << " s, peak " << Fixed(r.Peak(), 0) << " MB, "
+    std::cout << "  " << label << Fixed(r.Time(), 4) << " s, peak " << Fixed(r.Peak(), 0) << " MB, "
               << Fixed(Median(r.faults), 0) << " page faults, cpu " << Fixed(Median(r.cpu), 2) << " s  ("
               << Times(r.seconds) << ")\n";
   };

@@ -149,7 +149,7 @@ TReadResult TGPXFile::Read(const TInput& input) {
     source = std::make_unique<TGPXMemoryBytes>(input.bytes);
   }
   TGPXSegmentScan scan;
-  if (source && scan.Scan(*source)) {
+  if (source && scan.Start(*source)) {
     // A fault of the outline stands where it stands in the document, so the
     // parser's report of it is the document's; when columns moved, or for a
     // byte that does not decode, the model reads the document itself for its

@@ -1,6 +1,7 @@
 // The quick scan of plain runs of points. It takes a run only when it is sure
 // to read it as the object model and the walk would; at the first thing it
-// does not know, it leaves the rest to them.
+// does not know, it leaves the rest to them. It goes as far as the object
+// model reads the outline, and no further.
 
 #include "formats/GPXFileScan.h"
 
@@ -22,8 +23,9 @@ constexpr std::size_t kPieceBytes = 1 << 20;       // the bytes of points one jo
 constexpr std::size_t kFirstRead = 16 << 10;       // what a job reads first
 constexpr std::size_t kSlack = 64 << 10;           // read beyond them for the point that crosses the end
 constexpr std::size_t kLongestItem = 64 << 20;     // a point or tag longer than this is left to the model
-constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, at first
+constexpr std::size_t kLexerWindow = 256 << 10;    // the bytes the lexer sees at once, once it went far
 constexpr std::size_t kLongestPad = 4096;          // the most blanks that stand for a run's last line
+constexpr std::size_t kFruitless = 1 << 20;        // the least bytes of tracks without a run that end the scan
 constexpr int kExtensionLevels = 16;
 
 // Bytes of the source from an offset on, in place or read into memory of
@@ -227,14 +229,16 @@ void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
   job.found = true;
   job.start = pos;
   TPointScanner scanner;
-  std::optional<TPiece> piece;  // while one is open, it ends at pos
+  TPiece piece;  // while one is open, it ends at pos
+  bool open = false;
   const auto advance = [&](std::uint64_t to) {
-    if (piece) piece->Extend(window, to);
+    if (open) piece.Extend(window, to);
     pos = to;
   };
   const auto close = [&] {
-    if (piece && !piece->points.empty()) job.pieces.push_back(std::move(*piece));
-    piece.reset();
+    if (open && !piece.points.empty()) job.pieces.push_back(std::move(piece));
+    piece = TPiece();
+    open = false;
   };
   // Runs `read` on a reader from pos, with more bytes while it runs out of
   // them; answers whether it read, and moves pos past what it read.
@@ -270,11 +274,11 @@ void Run(const TGPXByteSource& source, TJob& job, const TWindow* held) {
       job.stop = pos;
       return;
     }
-    if (!piece) {
-      piece.emplace();
-      piece->begin = piece->end = pos;
+    if (!open) {
+      open = true;
+      piece.begin = piece.end = pos;
     }
-    if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, *piece); })) break;
+    if (!attempt([&](TXpPlainReader& r) { return scanner.Read(r, piece); })) break;
   }
   job.stop = pos;
   close();
@@ -387,9 +391,10 @@ private:
 
 int ThreadsFor(std::uint64_t bytes) {
   constexpr std::uint64_t kBytesAThread = 4 << 20;  // below this a thread costs more than it saves
-  // Past four threads the points' allocations only wait for each other on the
-  // system's lock of the address space: no faster, just more processor time.
-  constexpr unsigned kMostThreads = 4;
+  // The lexer's thread mostly takes over what the others read. Past four
+  // others the points' allocations only wait for each other on the system's
+  // lock of the address space: no faster, just more processor time.
+  constexpr unsigned kMostThreads = 5;
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min<std::uint64_t>({kMostThreads, hardware, 1 + bytes / kBytesAThread}));
 }
@@ -397,141 +402,46 @@ int ThreadsFor(std::uint64_t bytes) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The outline
+// The driver: the lexer through the markup, the jobs through the runs. It
+// reads only as far as the outline is asked for: a fault the object model
+// finds stops the scan there.
 
 // A part of the outline: bytes of the document, or the text that stands for
 // a run.
 struct TGPXSegmentScan::TPart {
   std::uint64_t offset = 0, size = 0;
   std::string text;
+  std::uint64_t Length() const { return text.empty() ? size : text.size(); }
 };
-
-class TGPXSegmentScan::TOutlineStream : public TXpStream {
-public:
-  TOutlineStream(const TGPXByteSource& source, const std::vector<TPart>& parts) : fSource(source), fParts(parts) {
-    for (const TPart& part : parts) {
-      fStarts.push_back(fSize);
-      fSize += part.text.empty() ? part.size : part.text.size();
-    }
-  }
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    auto* out = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count && fPosition < fSize) {
-      while (fPart + 1 < fParts.size() && fStarts[fPart + 1] <= fPosition) ++fPart;
-      while (fStarts[fPart] > fPosition) --fPart;
-      const TPart& part = fParts[fPart];
-      const std::uint64_t into = fPosition - fStarts[fPart];
-      const std::uint64_t partSize = part.text.empty() ? part.size : part.text.size();
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(partSize - into, static_cast<std::uint64_t>(count - done)));
-      std::size_t got = n;
-      if (part.text.empty())
-        got = fSource.Read(part.offset + into, out + done, n);
-      else
-        std::memcpy(out + done, part.text.data() + into, n);
-      done += static_cast<std::int64_t>(got);
-      fPosition += got;
-      if (got < n) {  // the file was cut short meanwhile
-        fSize = fPosition;
-        break;
-      }
-    }
-    return done;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, TXpSeekOrigin origin) override {
-    const std::int64_t base = origin == TXpSeekOrigin::soBeginning ? 0
-                              : origin == TXpSeekOrigin::soCurrent ? static_cast<std::int64_t>(fPosition)
-                                                                    : static_cast<std::int64_t>(fSize);
-    fPosition = static_cast<std::uint64_t>(std::clamp<std::int64_t>(base + offset, 0, static_cast<std::int64_t>(fSize)));
-    return static_cast<std::int64_t>(fPosition);
-  }
-  std::int64_t Size() override { return static_cast<std::int64_t>(fSize); }
-
-private:
-  const TGPXByteSource& fSource;
-  const std::vector<TPart>& fParts;
-  std::vector<std::uint64_t> fStarts;
-  std::uint64_t fSize = 0, fPosition = 0;
-  std::size_t fPart = 0;
-};
-
-// ---------------------------------------------------------------------------
-// The driver: the lexer through the markup, the jobs through the runs
 
 class TGPXSegmentScan::TDriver {
 public:
-  TDriver(TGPXSegmentScan& scan, const TGPXByteSource& source)
-      : fScan(scan), fSource(source), fWindow(source), fPool(source, ThreadsFor(source.Size())) {}
+  TDriver(TGPXSegmentScan& scan, const TGPXByteSource& source) : fScan(scan), fSource(source), fWindow(source) {}
 
-  // False when the document is not one to scan at all.
-  bool Scan() {
-    const std::uint64_t size = fSource.Size();
-    fWindow.Load(0, kLexerWindow);
+  // Lexes the document up to its root's start tag; false when the document
+  // is not one to scan.
+  bool Start() {
+    LoadWindow(0);
     std::size_t start = 0;
     if (!XpScansAsAscii(fWindow.From(0), start)) return false;
-    std::uint64_t pos = start;
-    bool first = true;
-    while (pos < size) {
-      if (!fWindow.Holds(pos) || (fWindow.End() == pos && !fWindow.Last())) fWindow.Load(pos, kLexerWindow);
-      if (fWindow.End() == pos) break;  // cut short meanwhile
-      if (InPlainSegment() && !fLexer.Inside()) {
-        const std::string_view bytes = fWindow.From(pos);
-        std::size_t blanks = 0;
-        while (blanks < bytes.size() && TXpPlainReader::IsBlank(bytes[blanks])) ++blanks;
-        if (blanks == bytes.size() && !fWindow.Last()) {
-          pos += blanks;
-          continue;
-        }
-        const std::string_view next = bytes.substr(blanks, 7);
-        if (next.size() == 7 && next[0] == '<' && SameAsLower(next.substr(1, 5), "trkpt") &&
-            (TXpPlainReader::IsBlank(next[6]) || next[6] == '>' || next[6] == '/') && pos + blanks != fNotPlainAt) {
-          // Where the runs end, at a point, that point is not plain.
-          pos = fNotPlainAt = ReadRuns(pos + blanks);
-          continue;
-        }
-      }
-      const std::string_view bytes = fWindow.From(fWindow.Base());
-      const auto at = static_cast<std::size_t>(pos - fWindow.Base());
-      const TXpMarkup markup = fLexer.Next(bytes, at, fWindow.Last());
-      const std::uint64_t end = fWindow.Base() + markup.End;
-      switch (markup.Kind) {
-        case TXpMarkup::kMore: {
-          const std::uint64_t left = fWindow.End() - pos;
-          if (left >= kLongestItem) return GiveUp();
-          fWindow.Load(pos, std::max<std::size_t>(kLexerWindow, static_cast<std::size_t>(2 * left)));
-          continue;
-        }
-        case TXpMarkup::kRefused:
-          return GiveUp();
-        case TXpMarkup::kInstruction:
-          if (markup.Name == kMarker) return false;
-          if (first && markup.Name == "xml" &&
-              (markup.End < at + 4 || !XpDeclarationScansAsAscii(bytes.substr(at + 2, markup.End - at - 4))))
-            return false;
-          break;
-        case TXpMarkup::kStartTag:
-        case TXpMarkup::kEmptyTag:
-          if (fOpen.empty() && (fRootSeen || !SameAsLower(markup.Name, "gpx"))) {
-            if (!fRootSeen) return false;  // no gpx root: nothing to scan
-            return GiveUp();
-          }
-          fRootSeen = true;
-          if (markup.Kind == TXpMarkup::kStartTag) Open(markup, bytes.substr(at, markup.End - at));
-          break;
-        case TXpMarkup::kEndTag:
-          if (fOpen.empty() || fOpen.back().name != markup.Name) return GiveUp();
-          fOpen.pop_back();
-          break;
-        default:
-          break;
-      }
-      first = false;
-      pos = end;
-    }
-    return Finish(size);
+    fPos = start;
+    while (!fRootSeen)
+      if (Step(false) == kNotToScan || fFinished) return false;
+    return true;
   }
+
+  // Reads on until the outline holds `wanted` bytes, or at least `needed`
+  // with runs next, or all there are: runs are read only when the object
+  // model has come to them.
+  void Reach(std::uint64_t needed, std::uint64_t wanted) {
+    while (!fFinished && Known() < wanted)
+      if (Step(Known() < needed) == kBeforeRuns) return;
+  }
+
+  // The bytes of the outline known so far: the parts closed, then the
+  // document's bytes from Copied() up to the lexer.
+  std::uint64_t Known() const { return fClosed + (fPos - fCopied); }
+  std::uint64_t Copied() const { return fCopied; }
 
 private:
   struct TOpen {
@@ -540,6 +450,77 @@ private:
     bool keepsBlanks = false;  // xml:space on it or above
     bool plainSegment = false;
   };
+  enum TStep { kStepped, kBeforeRuns, kNotToScan };
+
+  // One construct of the markup, or the runs that start here.
+  TStep Step(bool mayReadRuns) {
+    const std::uint64_t size = fSource.Size();
+    if (fPos >= size) return Finish(size);
+    if (!fWindow.Holds(fPos) || (fWindow.End() == fPos && !fWindow.Last())) LoadWindow(fPos);
+    if (fWindow.End() == fPos) return Finish(size);  // cut short meanwhile
+    if (InPlainSegment() && !fLexer.Inside()) {
+      const std::string_view bytes = fWindow.From(fPos);
+      std::size_t blanks = 0;
+      while (blanks < bytes.size() && TXpPlainReader::IsBlank(bytes[blanks])) ++blanks;
+      if (blanks == bytes.size() && !fWindow.Last()) {
+        fPos += blanks;
+        return kStepped;
+      }
+      const std::string_view next = bytes.substr(blanks, 7);
+      if (next.size() == 7 && next[0] == '<' && SameAsLower(next.substr(1, 5), "trkpt") &&
+          (TXpPlainReader::IsBlank(next[6]) || next[6] == '>' || next[6] == '/') && fPos + blanks != fNotPlainAt) {
+        if (!mayReadRuns) return kBeforeRuns;
+        const auto [stop, goesOn] = ReadJob(fPos + blanks, fPos + blanks == fRunGoesOn);
+        fPos = stop;
+        // Where the runs end at a point, that point is not plain.
+        (goesOn ? fRunGoesOn : fNotPlainAt) = stop;
+        return kStepped;
+      }
+    }
+    const std::string_view bytes = fWindow.From(fWindow.Base());
+    const auto at = static_cast<std::size_t>(fPos - fWindow.Base());
+    const TXpMarkup markup = fLexer.Next(bytes, at, fWindow.Last());
+    switch (markup.Kind) {
+      case TXpMarkup::kMore: {
+        const std::uint64_t left = fWindow.End() - fPos;
+        if (left >= kLongestItem) return Refuse();
+        LoadWindow(fPos, static_cast<std::size_t>(2 * left));
+        return kStepped;
+      }
+      case TXpMarkup::kRefused:
+        return Refuse();
+      case TXpMarkup::kInstruction:
+        // The document's own marker would stand for a run of ours.
+        if (markup.Name == kMarker) return Refuse();
+        // The parser takes one as the declaration where only blanks stand
+        // before it, and reads it otherwise than the lexer may.
+        if (markup.Name == "xml" &&
+            (markup.End < at + 4 || !XpDeclarationScansAsAscii(bytes.substr(at + 2, markup.End - at - 4))))
+          return Refuse();
+        break;
+      case TXpMarkup::kStartTag:
+      case TXpMarkup::kEmptyTag:
+        // Only a gpx root is scanned, and only up to a second root.
+        if (fOpen.empty() && (fRootSeen || !SameAsLower(markup.Name, "gpx"))) return Refuse();
+        fRootSeen = true;
+        if (markup.Kind == TXpMarkup::kStartTag) Open(markup, bytes.substr(at, markup.End - at));
+        break;
+      case TXpMarkup::kEndTag:
+        if (fOpen.empty() || fOpen.back().name != markup.Name) return Refuse();
+        fOpen.pop_back();
+        break;
+      default:
+        break;
+    }
+    const std::uint64_t end = fWindow.Base() + markup.End;
+    // Segments that are not plain are mostly written so throughout: the rest
+    // is the model's, unlexed, once the lexing since the last run would cost
+    // more than the runs so far saved.
+    const bool inTrack = fOpen.size() >= 2 && fOpen[1].track;
+    if (inTrack && (fFruitless += end - fPos) > std::max<std::uint64_t>(kFruitless, fRunBytes)) return Refuse();
+    fPos = end;
+    return kStepped;
+  }
 
   void Open(const TXpMarkup& markup, std::string_view tag) {
     const std::size_t depth = fOpen.size();
@@ -558,34 +539,47 @@ private:
 
   bool InPlainSegment() const { return fOpen.size() == 3 && fOpen[2].plainSegment; }
 
-  // The runs from the point at v on, as far as they go; answers where the
-  // lexer goes on.
-  std::uint64_t ReadRuns(std::uint64_t v) {
+  // The bytes from `at` on, at least `least`: a few KiB at first, so that a
+  // document refused at its start costs no more.
+  void LoadWindow(std::uint64_t at, std::size_t least = 0) {
+    fWindow.Load(at, std::max(fWindowBytes, least));
+    fWindowBytes = std::min(2 * fWindowBytes, kLexerWindow);
+  }
+
+  // Reads the job of plain points that starts at the point at v and cuts its
+  // runs into the outline; answers where the lexer goes on, and whether the
+  // points go on there. The first jobs of a run are short, so that the
+  // object model meets what stands before the run before the scan reads far
+  // into it; once the run proves as long as a job, the threads guess ahead.
+  std::pair<std::uint64_t, bool> ReadJob(std::uint64_t v, bool goesOn) {
     const std::string& segment = fOpen[2].name;
     const std::uint64_t size = fSource.Size();
-    const auto& guesses = fPool.Jobs();
-    for (;;) {
-      while (!guesses.empty() && guesses.front()->until <= v) fPool.DropFront();
-      std::shared_ptr<TJob> job;
-      if (!guesses.empty() && guesses.front()->from <= v) {
-        job = fPool.TakeFront();
-        if (!job->found || job->start != v || job->segment != segment) job = MakeJob(v, job->until, true, segment);
-      } else {
-        job = MakeJob(v, guesses.empty() ? std::min(size, v + kPieceBytes) : guesses.front()->from, true, segment);
-      }
-      // The job at a known start is read here, from the lexer's bytes where
-      // it can: most runs end within them, and never meet another thread.
-      if (job->exact) TJobPool::RunCaught(fSource, *job, &fWindow);
-      for (TPiece& piece : job->pieces) Take(std::move(piece));
-      if (!job->atPoint) return std::max(job->stop, v);
-      v = job->stop;
-      // A run as long as a job: the threads guess where the next ones start.
-      while (fPool.Threaded() && guesses.size() + 1 < fPool.Ahead() &&
-             (guesses.empty() ? job->until : guesses.back()->until) < size) {
-        const std::uint64_t from = guesses.empty() ? job->until : guesses.back()->until;
-        fPool.PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
-      }
+    static const std::deque<std::shared_ptr<TJob>> kNoGuesses;
+    const auto& guesses = fPool ? fPool->Jobs() : kNoGuesses;
+    fJobBytes = goesOn ? std::min(2 * fJobBytes, kPieceBytes) : kFirstRead;
+    if (!goesOn) fRunStart = v;
+    while (!guesses.empty() && guesses.front()->until <= v) fPool->DropFront();
+    std::shared_ptr<TJob> job;
+    if (!guesses.empty() && guesses.front()->from <= v) {
+      job = fPool->TakeFront();
+      if (!job->found || job->start != v || job->segment != segment) job = MakeJob(v, job->until, true, segment);
+    } else {
+      job = MakeJob(v, guesses.empty() ? std::min(size, v + fJobBytes) : guesses.front()->from, true, segment);
     }
+    // The job at a known start is read here, from the lexer's bytes where
+    // it can: most runs end within them, and never meet another thread.
+    if (job->exact) TJobPool::RunCaught(fSource, *job, &fWindow);
+    for (TPiece& piece : job->pieces) Cut(std::move(piece));
+    if (!job->atPoint) return {std::max(job->stop, v), false};
+    if (job->stop - fRunStart < kPieceBytes) return {job->stop, true};
+    if (!fPool) fPool.emplace(fSource, ThreadsFor(size));
+    const auto& ahead = fPool->Jobs();
+    while (fPool->Threaded() && ahead.size() + 1 < fPool->Ahead() &&
+           (ahead.empty() ? job->until : ahead.back()->until) < size) {
+      const std::uint64_t from = ahead.empty() ? job->until : ahead.back()->until;
+      fPool->PushBack(MakeJob(from, std::min(size, from + kPieceBytes), false, segment));
+    }
+    return {job->stop, true};
   }
 
   static std::shared_ptr<TJob> MakeJob(std::uint64_t from, std::uint64_t until, bool exact, const std::string& segment) {
@@ -597,25 +591,8 @@ private:
     return job;
   }
 
-  // A piece read: it joins the run it continues, or starts one.
-  void Take(TPiece piece) {
-    if (fRun && fRun->end == piece.begin) {
-      fRun->depth.Append(piece.depth);
-      for (auto& point : piece.points) fRun->points.push_back(std::move(point));
-      fRun->lineEnds += piece.lineEnds;
-      fRun->lastLine = piece.lineEnds > 0 ? piece.lastLine : fRun->lastLine + piece.lastLine;
-      fRun->end = piece.end;
-      return;
-    }
-    Cut();
-    fRun = std::move(piece);
-  }
-
-  // The run held goes into the outline as the text that stands for it.
-  void Cut() {
-    if (!fRun) return;
-    TPiece run = std::move(*fRun);
-    fRun.reset();
+  // A run read goes into the outline as the text that stands for it.
+  void Cut(TPiece run) {
     std::string text = "<?" + std::string(kMarker) + " " + std::to_string(fScan.fRuns.size()) + "?>";
     const std::uint64_t length = run.end - run.begin;
     // The marker takes the place of the run's first line, blanks that of its
@@ -623,12 +600,16 @@ private:
     std::uint64_t pad = run.lineEnds > 0 ? run.lastLine : length >= text.size() ? length - text.size() : kLongestPad + 1;
     const bool kept = pad <= kLongestPad;
     if (!kept && length < kLongestPad) return;  // left to the model: too short to matter
-    if (!kept) pad = 0;
+    // Positions lost, the blanks are only there to fill the model's reading
+    // ahead, so that it takes a run at a time.
+    if (!kept) pad = kLongestPad;
     fScan.fPositionsKept = fScan.fPositionsKept && kept;
+    fFruitless = 0;
+    fRunBytes += length;
     text.append(run.lineEnds, '\n');
     text.append(static_cast<std::size_t>(pad), ' ');
-    fScan.fParts.push_back({fCopied, run.begin - fCopied, {}});
-    fScan.fParts.push_back({run.begin, 0, std::move(text)});
+    Close({fCopied, run.begin - fCopied, {}});
+    Close({run.begin, 0, std::move(text)});
     fCopied = run.end;
     auto taken = std::make_unique<TRun>();
     taken->Points = std::move(run.points);
@@ -636,26 +617,115 @@ private:
     fScan.fRuns.push_back(std::move(taken));
   }
 
-  // The rest of the document as it stands.
-  bool GiveUp() { return Finish(fSource.Size()); }
+  void Close(TPart part) {
+    fClosed += part.Length();
+    fScan.fParts.push_back(std::move(part));
+  }
 
-  bool Finish(std::uint64_t size) {
-    Cut();
-    if (fScan.fRuns.empty()) return false;
-    fScan.fParts.push_back({fCopied, size - fCopied, {}});
-    return true;
+  // Before the root the document is not one to scan; after it, the rest of
+  // the document goes into the outline as it stands.
+  TStep Refuse() {
+    if (!fRootSeen) return kNotToScan;
+    return Finish(fSource.Size());
+  }
+
+  TStep Finish(std::uint64_t size) {
+    if (!fFinished) {
+      Close({fCopied, size - fCopied, {}});
+      fCopied = fPos = size;
+      fFinished = true;
+    }
+    return kStepped;
   }
 
   TGPXSegmentScan& fScan;
   const TGPXByteSource& fSource;
   TWindow fWindow;
   TXpPlainLexer fLexer;
-  TJobPool fPool;
+  std::optional<TJobPool> fPool;  // once a run proves long
+  std::size_t fWindowBytes = kFirstRead;
   std::vector<TOpen> fOpen;
+  std::uint64_t fPos = 0;          // where the lexer is
   bool fRootSeen = false;
-  std::optional<TPiece> fRun;
-  std::uint64_t fCopied = 0;
+  bool fFinished = false;
+  std::uint64_t fCopied = 0;       // the document's bytes before it are in closed parts
+  std::uint64_t fClosed = 0;       // the outline's bytes in closed parts
   std::uint64_t fNotPlainAt = UINT64_MAX;
+  std::uint64_t fRunGoesOn = UINT64_MAX;  // where the last job stopped at a plain point
+  std::uint64_t fRunStart = 0;            // where the jobs that go on from each other started
+  std::size_t fJobBytes = kFirstRead;     // what the next job of a run reads
+  std::uint64_t fFruitless = 0;           // the bytes of tracks lexed since the last run
+  std::uint64_t fRunBytes = 0;            // the bytes of all runs
+};
+
+// ---------------------------------------------------------------------------
+// The outline
+
+class TGPXSegmentScan::TOutlineStream : public TXpStream {
+public:
+  explicit TOutlineStream(TGPXSegmentScan& scan) : fScan(scan), fMost(MostBytes(scan.fSource->Size())) {}
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    if (count <= 0 || fCut) return 0;
+    TDriver& driver = *fScan.fDriver;
+    driver.Reach(fPosition + 1, fPosition + static_cast<std::uint64_t>(count));
+    const std::vector<TPart>& parts = fScan.fParts;
+    while (fStarts.size() < parts.size()) {
+      fStarts.push_back(fClosedEnd);
+      fClosedEnd += parts[fStarts.size() - 1].Length();
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+      const auto left = static_cast<std::uint64_t>(count - done);
+      std::size_t wanted = 0, got = 0;
+      if (fPosition < fClosedEnd) {
+        while (fPart + 1 < parts.size() && fStarts[fPart + 1] <= fPosition) ++fPart;
+        while (fStarts[fPart] > fPosition) --fPart;
+        const TPart& part = parts[fPart];
+        const std::uint64_t into = fPosition - fStarts[fPart];
+        wanted = static_cast<std::size_t>(std::min(part.Length() - into, left));
+        if (part.text.empty()) {
+          got = fScan.fSource->Read(part.offset + into, out + done, wanted);
+        } else {
+          std::memcpy(out + done, part.text.data() + into, wanted);
+          got = wanted;
+        }
+      } else {
+        // The document's bytes the lexer has passed, not yet in a part.
+        wanted = static_cast<std::size_t>(std::min(driver.Known() - fPosition, left));
+        if (wanted == 0) break;
+        got = fScan.fSource->Read(driver.Copied() + (fPosition - fClosedEnd), out + done, wanted);
+      }
+      done += static_cast<std::int64_t>(got);
+      fPosition += got;
+      if (got < wanted) {  // the file was cut short meanwhile
+        fCut = true;
+        break;
+      }
+    }
+    return done;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  // The outline is read from start to end: it stays where it stands.
+  std::int64_t Seek(std::int64_t, TXpSeekOrigin) override { return static_cast<std::int64_t>(fPosition); }
+  // What the outline can come to: a run's text is at most its marker longer
+  // than the run, and a run holds a point.
+  std::int64_t Size() override { return static_cast<std::int64_t>(fMost); }
+
+private:
+  static std::uint64_t MostBytes(std::uint64_t document) {
+    constexpr std::uint64_t kLongestMarker = 2 + kMarker.size() + 1 + 20 + 2;
+    constexpr std::uint64_t kShortestPoint = sizeof("<trkpt lat=\"0\" lon=\"0\"/>") - 1;
+    return document + kLongestMarker * (document / kShortestPoint + 1);
+  }
+
+  TGPXSegmentScan& fScan;
+  const std::uint64_t fMost;
+  std::vector<std::uint64_t> fStarts;  // of the closed parts
+  std::uint64_t fClosedEnd = 0, fPosition = 0;
+  std::size_t fPart = 0;
+  bool fCut = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -670,15 +740,16 @@ std::size_t TGPXMemoryBytes::Read(std::uint64_t offset, char* to, std::size_t si
 TGPXSegmentScan::TGPXSegmentScan() = default;
 TGPXSegmentScan::~TGPXSegmentScan() = default;
 
-bool TGPXSegmentScan::Scan(const TGPXByteSource& source) {
+bool TGPXSegmentScan::Start(const TGPXByteSource& source) {
+  fDriver.reset();
   fSource = &source;
   fParts.clear();
   fRuns.clear();
   fPositionsKept = true;
-  TDriver driver(*this, source);
-  if (driver.Scan()) return true;
+  fDriver = std::make_unique<TDriver>(*this, source);
+  if (fDriver->Start()) return true;
+  fDriver.reset();
   fParts.clear();
-  fRuns.clear();
   return false;
 }
 
@@ -686,6 +757,4 @@ std::unique_ptr<TGPXSegmentScan::TRun> TGPXSegmentScan::Take(std::size_t index) 
   return index < fRuns.size() ? std::move(fRuns[index]) : nullptr;
 }
 
-std::unique_ptr<TXpStream> TGPXSegmentScan::Outline() const {
-  return std::make_unique<TOutlineStream>(*fSource, fParts);
-}
+std::unique_ptr<TXpStream> TGPXSegmentScan::Outline() { return std::make_unique<TOutlineStream>(*this); }

@@ -17,14 +17,18 @@
 // unprefixed name is GPX's), for a point (formats/GPXFilePoint.h) and for
 // our depth.
 //
-// The scan reads the document in pieces: a lexer follows its markup outside
-// the runs, and the runs are read a piece at a time, on several threads for
-// a big document, each piece guessed to start at a point and kept only when
-// the pieces before it end right there. At the first thing the lexer does
-// not follow, the rest of the document is left as it stands. In the outline
-// each run becomes a processing instruction that names it, followed by the
-// run's line ends and, where short, blanks for its last line: the object
-// model then reports a fault after a run at the file's own line and column.
+// The scan reads the document in pieces, and only as far as the object
+// model has read the outline: a fault the model finds before a run ends the
+// scan there, so a broken document costs no more than the model's own read.
+// A lexer follows the markup outside the runs, and the runs are read a piece
+// at a time, on several threads for a big document, each piece guessed to
+// start at a point and kept only when the pieces before it end right there.
+// At the first thing the lexer does not follow, and once it has followed
+// more of the tracks without a plain run than a MiB and than all runs so
+// far, the rest of the document is left as it stands. In the outline each run becomes a processing instruction that
+// names it, followed by the run's line ends and, where short, blanks for its
+// last line: the object model then reports a fault after a run at the file's
+// own line and column.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +68,8 @@ private:
 class TGPXSegmentScan {
 public:
   // The target of the processing instruction that stands for a run in the
-  // outline; its data is the run's index. A document that holds one of its
-  // own is not scanned.
+  // outline; its data is the run's index. The scan stops at one the document
+  // holds itself, so that it stands after every run.
   static constexpr std::string_view kMarker = "scanned-run";
 
   // One run of plain points of a segment.
@@ -79,20 +83,24 @@ public:
   TGPXSegmentScan(const TGPXSegmentScan&) = delete;
   TGPXSegmentScan& operator=(const TGPXSegmentScan&) = delete;
 
-  // Scans a document; true when it took at least one run. `source` must
-  // outlive the outline.
-  bool Scan(const TGPXByteSource& source);
+  // Starts the scan of a document, reading it up to its root's start tag:
+  // true when it is one to scan (its bytes read ASCII as ASCII, no document
+  // type, an unprefixed gpx root), and the object model is then to load the
+  // Outline(). `source` must outlive the scan.
+  bool Start(const TGPXByteSource& source);
 
+  // The runs cut into the outline so far.
   std::size_t RunCount() const { return fRuns.size(); }
   // The run of that index, once; null for any other index or a second time.
   std::unique_ptr<TRun> Take(std::size_t index);
   const TRun* Run(std::size_t index) const { return index < fRuns.size() ? fRuns[index].get() : nullptr; }
 
-  // The outline as a stream for the object model.
-  std::unique_ptr<TXpStream> Outline() const;
-  // Whether a fault in the outline stands at the line and column it has in
-  // the document; a run too long on one line to be padded leaves the columns
-  // after it on that line shifted.
+  // The outline as a stream for the object model, once: reading it drives
+  // the scan. It ends where the document ends.
+  std::unique_ptr<TXpStream> Outline();
+  // Whether a fault in the outline read so far stands at the line and column
+  // it has in the document; a run too long on one line to be padded leaves
+  // the columns after it on that line shifted.
   bool PositionsKept() const { return fPositionsKept; }
 
 private:
@@ -104,4 +112,5 @@ private:
   std::vector<TPart> fParts;
   std::vector<std::unique_ptr<TRun>> fRuns;
   bool fPositionsKept = true;
+  std::unique_ptr<TDriver> fDriver;
 };

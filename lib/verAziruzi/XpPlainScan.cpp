@@ -82,25 +82,48 @@ bool XpScansAsAscii(std::string_view head, std::size_t& markupStart) {
 }
 
 bool XpDeclarationScansAsAscii(std::string_view declaration) {
-  const std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos) return true;
-  std::size_t i = at + 8;
-  const auto skipBlanks = [&] {
-    while (i < declaration.size() && XpIsXmlWhitespace(static_cast<unsigned char>(declaration[i]))) ++i;
+  // The parser reads the declaration's values as quoted literals, which may
+  // hold "?>": only values of plain units, each in its own quotes, end it
+  // where the lexer ends it.
+  if (declaration.substr(0, 3) != "xml") return false;
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto isValueUnit = [&](char c) {
+    return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == ':';
   };
-  skipBlanks();
-  if (i == declaration.size() || declaration[i] != '=') return false;
-  ++i;
-  skipBlanks();
-  if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
-  const std::size_t stop = declaration.find(declaration[i], i + 1);
-  if (stop == std::string_view::npos) return false;
-  const std::string_view name = declaration.substr(i + 1, stop - i - 1);
-  // The parser decodes these byte by byte, ASCII as ASCII: UTF-8 unless the
-  // declaration names ISO-8859-1.
-  for (const std::string_view known : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
-    if (XpSameAscii(name, known)) return true;
-  return false;
+  const auto isBlank = [](char c) { return XpIsXmlWhitespace(static_cast<unsigned char>(c)); };
+  std::size_t i = 3;
+  const auto skipBlanks = [&] {
+    const std::size_t before = i;
+    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    return i > before;
+  };
+  for (;;) {
+    const bool apart = skipBlanks();
+    if (i == declaration.size()) return true;
+    const std::size_t nameStart = i;
+    while (i < declaration.size() && isLetter(declaration[i])) ++i;
+    const std::string_view name = declaration.substr(nameStart, i - nameStart);
+    if (!apart || name.empty()) return false;
+    skipBlanks();
+    if (i == declaration.size() || declaration[i] != '=') return false;
+    ++i;
+    skipBlanks();
+    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
+    const char quote = declaration[i++];
+    const std::size_t valueStart = i;
+    while (i < declaration.size() && isValueUnit(declaration[i])) ++i;
+    if (i == declaration.size() || declaration[i] != quote) return false;
+    const std::string_view value = declaration.substr(valueStart, i - valueStart);
+    ++i;
+    // The parser decodes these byte by byte, ASCII as ASCII: UTF-8 unless the
+    // declaration names ISO-8859-1.
+    if (name == "encoding") {
+      bool known = false;
+      for (const std::string_view each : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
+        known = known || XpSameAscii(value, each);
+      if (!known) return false;
+    }
+  }
 }
 
 std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast) {

@@ -87,11 +87,13 @@ constexpr bool XpKeepsBlanks(std::basic_string_view<Char> element) {
 // Where a document's markup can be scanned
 
 // Whether the scanner reads the document's bytes as the parser decodes them,
-// judged from its first bytes and its XML declaration (the text between "<?"
-// and "?>" at its start, empty without one): ASCII where they are ASCII, so
-// no UTF-16 and no declared encoding that reads otherwise. `markupStart` is
-// set past a byte-order mark.
+// judged from its first bytes and its XML declaration: ASCII where they are
+// ASCII, so no UTF-16 and no declared encoding that reads otherwise.
+// `markupStart` is set past a byte-order mark.
 bool XpScansAsAscii(std::string_view head, std::size_t& markupStart);
+// The same for an XML declaration, the text between "<?" and the first "?>"
+// of a processing instruction named xml; also whether the parser ends it
+// there: its values plain, each in its own quotes.
 bool XpDeclarationScansAsAscii(std::string_view declaration);
 
 // The line ends in bytes as the parser counts them (LF, CR LF, a CR alone),

@@ -2,8 +2,10 @@
 // the same bytes: for files of our own, of other programs and for every fault,
 // both give the same document, log and findings.
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -14,8 +16,10 @@
 
 #include "formats/GPXFile.h"
 #include "formats/GPXFileScan.h"
+#include "lib/verAziruzi/XpDOMObjModel.h"
 #include "model/GPX.h"
 #include "tests/support/GPXDump.h"
+#include "tests/support/NotPlainPoints.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TempFolder.h"
 
@@ -48,10 +52,16 @@ std::string ReadFile(const std::string& path, bool scan) {
   return Read(scan, [&](TGPXFile& file) { return file.ImportGPXFile(path); });
 }
 
+// The runs the scan cuts when its whole outline is read.
 std::size_t RunsScanned(const std::string& bytes) {
   const TGPXMemoryBytes source(bytes);
   TGPXSegmentScan scan;
-  return scan.Scan(source) ? scan.RunCount() : 0;
+  if (!scan.Start(source)) return 0;
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  char buffer[4096];
+  while (outline->Read(buffer, sizeof buffer) > 0) {
+  }
+  return scan.RunCount();
 }
 
 const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -248,6 +258,14 @@ std::vector<TCase> Cases() {
       {"MarkerInTheFile",
        kProlog + kRoot + "<trk><trkseg><?scanned-run 0?><trkpt lat=\"1\" lon=\"2\"><!-- --></trkpt></trkseg>"
                          "<trkseg><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk></gpx>",
+       0},
+      // The parser reads the declaration's values as quoted literals, past a
+      // "?>" and the runs after it, and quotes them in its report.
+      {"DeclarationValueOverARun",
+       "<?xml version='1.0?>\n<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg></trk>'?>\n</gpx>\n", 0},
+      {"BlanksAndADeclarationValueOverARun",
+       " \n<?xml version=\"1.0\" encoding=\"UTF-8?>\n<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg>"
+       "</trk>\"?>\n</gpx>\n",
        0},
       {"Utf16Declared",
        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
@@ -468,6 +486,133 @@ TEST_P(GPXScanStress, EveryPointComesOutWhereItWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GPXScanStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+// Bytes that count what the scan reads of them; the jobs read on several
+// threads at once.
+class TCountedBytes : public TGPXByteSource {
+public:
+  // The document, followed by `zeros` zero bytes, as a sparse file reads.
+  explicit TCountedBytes(std::string document, std::uint64_t zeros = 0)
+      : fDocument(std::move(document)), fSize(fDocument.size() + zeros) {}
+  std::uint64_t Size() const override { return fSize; }
+  std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override {
+    if (offset >= fSize) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, fSize - offset));
+    for (std::size_t i = 0; i < n; ++i)
+      to[i] = offset + i < fDocument.size() ? fDocument[static_cast<std::size_t>(offset + i)] : '\0';
+    fRead += n;
+    return n;
+  }
+  std::uint64_t BytesRead() const { return fRead; }
+
+private:
+  const std::string fDocument;
+  const std::uint64_t fSize;
+  mutable std::atomic<std::uint64_t> fRead{0};
+};
+
+// Whether the object model loads the outline.
+bool LoadOutline(TGPXSegmentScan& scan) {
+  TXpObjModel model;
+  model.SetIgnoreCase(true);
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  return model.LoadStream(*outline);
+}
+
+// The scan reads only as far as the object model reads the outline: a fault
+// before the first run, which only the parser knows for one, costs no more
+// than the few KiB of the run the model reads ahead, on several lines or on
+// one, and a file that turns to zeros after its start costs a few KiB
+// whatever its size. A read then costs what the model's own costs.
+TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
+  const std::string plain = BigSurvey("", "");
+  const std::string name = "<name>Big</name>";
+  const std::size_t at = plain.find(name);
+  struct TEarly {
+    const char* fault;
+    std::string document;
+  };
+  const auto withName = [&](const std::string& other) {
+    return plain.substr(0, at) + other + plain.substr(at + name.size());
+  };
+  const TEarly early[] = {
+      {"an undefined entity", withName("<name>a &nope; b</name>")},
+      {"an attribute without a value", withName("<name lang>Big</name>")},
+      {"a repeated attribute", withName("<name a=\"1\" a=\"2\">Big</name>")},
+      {"a byte that does not decode", withName("<name>\xff</name>")},
+  };
+  constexpr std::uint64_t kFewBytes = 1 << 20;  // the lexer's first window and the model's reading ahead
+  const auto oneLine = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
+    return text;
+  };
+  for (const TEarly& e : early) {
+    for (const std::string& document : {e.document, oneLine(e.document)}) {
+      SCOPED_TRACE(std::string(e.fault) + (document.size() < e.document.size() ? ", on one line" : ""));
+      const TCountedBytes source(document);
+      TGPXSegmentScan scan;
+      ASSERT_TRUE(scan.Start(source));
+      EXPECT_FALSE(LoadOutline(scan));
+      EXPECT_LT(source.BytesRead(), kFewBytes);
+      EXPECT_EQ(ReadString(document, true), ReadString(document, false));
+    }
+  }
+  // A gigabyte of zeros after the segment's start tag.
+  const TCountedBytes sparse("<gpx><trk><trkseg>", std::uint64_t{1} << 30);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(sparse));
+  EXPECT_FALSE(LoadOutline(scan));
+  EXPECT_LT(sparse.BytesRead(), kFewBytes);
+  // The counts hold: the same survey without the fault is read whole.
+  const TCountedBytes whole(plain);
+  ASSERT_TRUE(scan.Start(whole));
+  EXPECT_TRUE(LoadOutline(scan));
+  EXPECT_GE(scan.RunCount(), 20u);
+  EXPECT_GE(whole.BytesRead(), plain.size());
+}
+
+// Track segments that are not plain for a MiB tell that the file was written
+// so: the scan leaves the rest of it to the object model unlexed, and costs
+// no more than its first MiB. After longer runs, it follows them as far.
+TEST(GPXScanOutcome, SegmentsThatAreNotPlainEndTheScanSoon) {
+  const std::string plainTrack = "<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt>\n</trkseg></trk>\n";
+  std::string late = gpxtext::WithEveryPointNotPlain(BigSurvey("", ""));
+  late.insert(late.rfind("</gpx>"), plainTrack);
+  const TCountedBytes source(late);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(source));
+  EXPECT_TRUE(LoadOutline(scan));
+  EXPECT_EQ(scan.RunCount(), 0u);
+  EXPECT_LT(source.BytesRead(), late.size() + (2 << 20));  // the outline, and the lexer's first MiB
+  EXPECT_EQ(ReadString(late, true), ReadString(late, false));
+  // Less than a MiB of them before it, a plain segment is still scanned.
+  std::string points;
+  while (points.size() < 900000) points += "<trkpt lat=\"1\" lon=\"2\"><speed>1</speed><ele>3</ele></trkpt>\n";
+  const std::string soon = kProlog + kRoot + "<trk><trkseg>\n" + points + "</trkseg></trk>\n" + plainTrack + "</gpx>\n";
+  EXPECT_EQ(RunsScanned(soon), 1u);
+  const std::string survey = BigSurvey("", "");
+  const std::string afterRuns = survey.substr(0, survey.rfind("</gpx>")) + "<trk><trkseg>\n" + points + points +
+                                "</trkseg></trk>\n" + plainTrack + "</gpx>\n";
+  EXPECT_EQ(RunsScanned(afterRuns), RunsScanned(survey) + 1);
+  // Waypoints are no segments: however many stand before it, it is scanned.
+  std::string waypoints;
+  while (waypoints.size() < (2 << 20)) waypoints += "<wpt lat=\"1\" lon=\"2\"><name>w</name></wpt>\n";
+  EXPECT_EQ(RunsScanned(kProlog + kRoot + waypoints + plainTrack + "</gpx>\n"), 1u);
+}
+
+// A file that starts like a survey and holds nothing but zeros after it, as
+// a file the system cut short or never wrote, is refused at once, where the
+// object model refuses it.
+TEST(GPXScanOutcome, ASparseFileIsRefusedWhereTheModelRefusesIt) {
+  TTempFolder folder{"gpxscan"};
+  const std::string path = folder.Path("sparse.gpx");
+  std::ofstream(path, std::ios::binary) << "<gpx><trk><trkseg>";
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);  // no disk is used
+  const std::string scanned = ReadFile(path, true);
+  EXPECT_EQ(scanned, ReadFile(path, false));
+  EXPECT_NE(scanned.find("Line: 1 Col: 19"), std::string::npos) << scanned;
+  EXPECT_NE(scanned.find("log: File not loaded"), std::string::npos) << scanned;
+}
 
 // Every small fault in a plain file: the scan must leave each one to the
 // object model, or read it as the model does.

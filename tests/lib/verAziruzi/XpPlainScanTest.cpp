@@ -192,7 +192,7 @@ TEST(XpPlainScan, MutantsTheParserReadsLexAsItReadsThem) {
 
 TEST(XpPlainScan, ControlBytesAndDocumentTypesEndTheLexing) {
   for (const std::string& document : {std::string("<r>a\x01</r>"), std::string("<r>") + '\0' + "</r>",
-                                     std::string("<!DOCTYPE r><r/>"), std::string("<r><!-- \x02 --></r>")}) {
+                                      std::string("<!DOCTYPE r><r/>"), std::string("<r><!-- \x02 --></r>")}) {
     std::vector<std::string> tags;
     EXPECT_FALSE(LexedTags(document, 100, tags)) << document;
     bool parsed = true;
@@ -207,7 +207,7 @@ TEST(XpPlainScan, ControlBytesAndDocumentTypesEndTheLexing) {
 // the text's line ends, counted by the scanner, and blanks for its last line.
 TEST(XpPlainScan, LineEndsCountAsTheParserCountsThem) {
   for (const std::string& text : {std::string("a\r\nb"), std::string("\r\r\n\n x"), std::string("\n\r"),
-                                 std::string("no line end"), std::string("\r")}) {
+                                  std::string("no line end"), std::string("\r")}) {
     std::size_t afterLast = 0;
     const std::size_t lines = XpCountLineEnds(text, afterLast);
     const std::string counted = std::string(lines, '\n') + std::string(afterLast, ' ');
@@ -239,8 +239,19 @@ TEST(XpPlainScan, EncodingsThatReadAsciiAsAscii) {
     EXPECT_TRUE(model.InCharSet() == ceUTF8 || model.InCharSet() == ceISO88591) << name;
   }
   EXPECT_TRUE(XpDeclarationScansAsAscii("xml version=\"1.0\""));
+  EXPECT_TRUE(XpDeclarationScansAsAscii("xml  version = '1.0'\tstandalone='no' "));
   EXPECT_FALSE(XpDeclarationScansAsAscii("xml version=\"1.0\" encoding=\"UTF-16\""));
   EXPECT_FALSE(XpDeclarationScansAsAscii("xml version=\"1.0\" encoding=\"Shift_JIS\""));
+  // The parser reads a quoted value past a "?>" the lexer ends the declaration at.
+  for (const char* declaration : {"xml version='1.0", "xml version=\"1.0\" standalone='no", "xml version=\"1.0'",
+                                  "xml version='1.0>\n<r a=\"", "xml version=\"1.0\"encoding=\"UTF-8\"",
+                                  "xml version=1.0"}) {
+    EXPECT_FALSE(XpDeclarationScansAsAscii(declaration)) << declaration;
+    const std::string document = std::string("<?") + declaration + "?><r>'\"?></r>";
+    TXpObjModel model;
+    model.RaiseErrors = false;
+    EXPECT_FALSE(model.LoadMemory(document.data(), static_cast<int>(document.size()))) << declaration;
+  }
 }
 
 }  // namespace
