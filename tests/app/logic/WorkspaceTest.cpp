@@ -1,12 +1,18 @@
 // The workspace without a window: adding HT files with their depth decisions,
 // the view, the area, the figures and a run, then "Start over".
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -234,6 +240,36 @@ TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
   EXPECT_TRUE(Contains(log, "LoadHTFile: Appending HT Track: "));
   EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + folder.Path("missing.ht")));
+}
+
+// Anything that is no regular file is refused in words before it is opened, and
+// never waited on: a named pipe, also behind a link, and a folder, each named as
+// a track file. The file after them still loads.
+TEST_F(WorkspaceTest, WhatIsNoRegularFileIsRefusedInWordsAndNeverOpened) {
+  const std::string pipe = folder.Path("pipe.ht");
+  const std::string link = folder.Path("link.gpx");
+  const std::string dir = folder.Path("folder.kml");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(pipe.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string survey = HT("survey.ht", {Line(0, 300, 200)});
+
+  std::future<bool> added = std::async(std::launch::async, [&] { return Add({pipe, link, dir, survey}); });
+  if (added.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    // A reader waits for a writer on the pipe: one comes and goes, so that the test ends.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    added.wait();
+    ADD_FAILURE() << "the load waited on the pipe";
+  }
+  EXPECT_TRUE(added.get());
+  std::vector<std::string> refused;
+  for (const std::string& path : {pipe, link, dir}) refused.push_back(path + " could not be read:\nNot a regular file");
+  EXPECT_EQ(dialogs.Errors(), refused);
+  EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
+  EXPECT_EQ(ws.MaxDepth(), 300);
+  EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + pipe));
+  EXPECT_TRUE(Contains(log, "Not a regular file"));
 }
 
 TEST_F(WorkspaceTest, FiguresAndRadiiFollowTheView) {
