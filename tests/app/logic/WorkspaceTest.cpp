@@ -23,6 +23,7 @@
 #include "app/logic/MapPicture.h"
 #include "app/logic/ProjectTree.h"
 #include "app/logic/Workspace.h"
+#include "formats/GPXFile.h"
 #include "gridding/ShepardGridInterp.h"
 #include "gridding/ShepardInterp.h"
 #include "mapview/GPXDraw.h"
@@ -32,6 +33,7 @@
 #include "tests/app/logic/LogicSupport.h"
 #include "tests/app/logic/WorkspaceProbe.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlOracle.h"
 
 namespace {
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -489,6 +491,42 @@ TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
                                               "Stopped: 1 of 2 files written"}));
   EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
   EXPECT_TRUE(dialogs.OfKind("show").empty());
+}
+
+// What "Save Project..." and "Save Tracks..." write reads in an independent
+// reader: every loaded point, as thinned by the run, and every traced one.
+TEST_F(WorkspaceTest, TheSavedGPXFilesReadInAnIndependentReader) {
+  Add(Lake());
+  ASSERT_TRUE(Interpolate({30, 60, 2, 8, 2}).Completed);
+  ASSERT_TRUE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  dialogs.saveAnswers = {folder.Path("project.gpx"), folder.Path("contours")};
+  ws.SaveProject();
+  ws.SaveContourTracks();
+  ASSERT_TRUE(dialogs.Errors().empty());
+
+  const auto points = [](const TGPX& data) {
+    int n = 0;
+    for (const TGPXtrkseg* segment : Segments(data)) n += segment->Count();
+    return n;
+  };
+  const struct {
+    std::string path;
+    const TGPX& data;
+  } saved[] = {{folder.Path("project.gpx"), ws.GPXdata()}, {folder.Path("contours.gpx"), ws.IsoData()}};
+  for (const auto& [path, data] : saved) {
+    SCOPED_TRACE(path);
+    const TXmlOracleResult check = TXmlOracle::WellFormed(path);
+    ASSERT_TRUE(check.Ok()) << check.errors;
+    const auto xpath = [&](const std::string& expression) {
+      return TXmlOracle::Run({"--xpath", expression}, path).output;
+    };
+    ASSERT_GT(points(data), 0);
+    EXPECT_EQ(xpath("count(//*[local-name()='trk'])"), std::to_string(data.trk.Count()) + "\n");
+    EXPECT_EQ(xpath("count(//*[local-name()='trkpt'])"), std::to_string(points(data)) + "\n");
+    const TGPXtrkseg& last = *Segments(data).back();
+    EXPECT_EQ(xpath("string((//*[local-name()='depth'])[last()])"),
+              TGPXFile::FormatDepth(last.GetPoint(last.Count() - 1)->HBdepth) + "\n");
+  }
 }
 
 // While a run is going on nothing may change or free what its workers use:
