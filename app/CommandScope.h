@@ -9,23 +9,16 @@
 #include <QWidget>
 
 // What a command switches on for its duration, switched off again on every way
-// out, an error included. A scope can be handed on (moved) to something that
-// outlives the handler, as the interpolation run does.
+// out, an error included. What must outlive the handler (the interpolation
+// run's) is held in a scope of its own on the heap.
 
 // The hourglass.
 class TWaitCursor {
 public:
   TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() {
-    if (fActive) QApplication::restoreOverrideCursor();
-  }
-  TWaitCursor(TWaitCursor&& other) noexcept : fActive(other.fActive) { other.fActive = false; }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(TWaitCursor&&) = delete;
-
-private:
-  bool fActive = true;
 };
 
 // Delivers the input that is waiting for the windows now (the window system
@@ -48,15 +41,12 @@ public:
     for (QWidget* widget : widgets) widget->setEnabled(false);
   }
   ~TDisabledWidgets() {
-    if (fWidgets.empty()) return;
     DropPendingInput();
     for (const auto& [widget, wasEnabled] : fWidgets)
       if (widget && wasEnabled) widget->setEnabled(true);
   }
-  TDisabledWidgets(TDisabledWidgets&& other) noexcept : fWidgets(std::move(other.fWidgets)) { other.fWidgets.clear(); }
   TDisabledWidgets(const TDisabledWidgets&) = delete;
   TDisabledWidgets& operator=(const TDisabledWidgets&) = delete;
-  TDisabledWidgets& operator=(TDisabledWidgets&&) = delete;
 
 private:
   std::vector<std::pair<QPointer<QWidget>, bool>> fWidgets;

@@ -231,6 +231,8 @@ private:
 
   // Unit1Area.cpp
   void ShowMapInfo(const TMapFigures& figures);
+  // What a radius's label shows: "px = " and the radius in metres on the map.
+  static QString RadiusText(int pixels, double metresPerPixel);
   // After the area was rebuilt: its pictures, and the Interpolated Map page's status.
   void ShowInterpolationArea();
   void ViewChanged(const TMapFigures& figures);  // after a fit or zoom: the map and its figures shown anew

@@ -13,11 +13,9 @@
 #include "mapview/GPXDraw.h"
 #include "model/ColorInterpolate.h"
 
-namespace {
-QString RadiusText(int pixels, double metresPerPixel) {
+QString TForm1::RadiusText(int pixels, double metresPerPixel) {
   return QString::fromStdString("px = " + LocaleFixed(pixels * metresPerPixel, 1) + "m");
 }
-}  // namespace
 
 void TForm1::UpdateMapInfo() { ShowMapInfo(Workspace().UpdateMapInfo()); }
 

@@ -9,7 +9,6 @@
 #include "app/CommandScope.h"
 #include "app/StandInControls.h"
 #include "app/Unit1.h"
-#include "app/logic/WindowNumbers.h"
 
 TForm1::TRunScope::TRunScope(TForm1& form)
     : fForm(form), fTimerWasOn(form.Timer1->isActive()), fOff{&form, form.btnInterpolate} {
@@ -44,8 +43,7 @@ void TForm1::btnInterpolateClick() {
 
     ShowPicture(TPicture::ShoreLine);
     ShowMapInfo(start.Figures);
-    lblDontCareRadius->setText(
-        QString::fromStdString("px = " + LocaleFixed(request.DontCareRadius * start.MetresPerPixel, 1) + "m"));
+    lblDontCareRadius->setText(RadiusText(request.DontCareRadius, start.MetresPerPixel));
     pbInterpolate->setMaximum(start.Columns - 1);
     setFixedSize(size());  // until "Start over"
   });

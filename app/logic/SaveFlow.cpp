@@ -4,6 +4,8 @@
 
 #include "app/logic/FilePaths.h"
 
+namespace {
+// Whether `path` names something that exists (a file a save would replace).
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
@@ -12,6 +14,7 @@ bool Exists(const std::string& path) {
 std::string OverwriteQuestion(TOverwriteQuestion question, const std::string& path) {
   return std::string(question == TOverwriteQuestion::Existing ? "Overwrite existing " : "Overwrite ") + path + " ?";
 }
+}  // namespace
 
 TSaveChoice ChooseSavePath(TDialogs& dialogs, const TSaveDialogRequest& request, TOverwriteQuestion question) {
   TSaveChoice choice;

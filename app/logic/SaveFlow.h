@@ -10,16 +10,11 @@
 // The one way every save command goes: the save dialog, the question before a
 // file that exists is replaced, and the writer chosen by the file's extension.
 
-// Whether `path` names something that exists (a file a save would replace).
-bool Exists(const std::string& path);
-
 // The question asked before an existing file is replaced.
 enum class TOverwriteQuestion {
   Plain,     // "Overwrite <path> ?"
   Existing,  // "Overwrite existing <path> ?"
 };
-
-std::string OverwriteQuestion(TOverwriteQuestion question, const std::string& path);
 
 // What the user chose in the save dialog and the question after it.
 struct TSaveChoice {

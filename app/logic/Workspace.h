@@ -268,8 +268,9 @@ public:
   TTick TimerTick(int extrapolation, int dontCare, int dontCareMax);
 
   // ---- the run ------------------------------------------------------------------
-  // Why a run cannot start now (one is running, or there is nothing to
-  // interpolate), or nothing when it can.
+  // Why a run cannot start on the data and the view as they are (no depth to
+  // interpolate, a view without pixels), or nothing when it can. A run going on
+  // is Interpolate's own refusal.
   std::optional<std::string> CannotInterpolate() const;
   // What "Interpolate" answers.
   struct TRunStart {

@@ -1,6 +1,7 @@
 // Adding files: the loaders of the workspace and the depth decisions they take.
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "formats/KMLFile.h"
 #include "mapview/GPXDraw.h"
 #include "model/GPX.h"
+#include "platform/LocalFiles.h"
 #include "platform/NumberText.h"
 #include "platform/SafeFile.h"
 
@@ -184,8 +186,17 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
 
 void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
   RefuseWhileHeld("add the files");
+  // A name that no longer exists is skipped without a word. Whatever else is no
+  // regular file (a named pipe, a folder, a device) is refused before a reader
+  // could open it and wait, in the words the readers have for it.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) return;
+  if (!std::filesystem::exists(FileName, ec)) return;
+  if (!localfiles::IsRegularFile(FileName)) {
+    TReadResult refusal;
+    refusal.Lines = {localfiles::OpenFailure(EINVAL)};
+    ShowRefusal(FileName, refusal, true);
+    return;
+  }
   const std::string logName(kind.LogName);
   if (!logName.empty()) Log(logName + ": Trying to open " + FileName);
   TGPX T;

@@ -15,6 +15,7 @@
 #include "app/logic/InterpolatedMap.h"
 #include "app/logic/InterpolationBands.h"
 #include "app/logic/MapPicture.h"
+#include "app/logic/WindowNumbers.h"
 #include "app/StandInControls.h"
 #include "tests/support/SyntheticLake.h"
 #include "mapview/GPXDraw.h"
@@ -295,6 +296,9 @@ TEST_F(FormTest, TheCutOffRadiusFollowsEveryChangeOfScale) {
   const double expected = std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(60));
   EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), expected);
   EXPECT_LT(Ws().maxDontCareRadius(), fitted);
+  // Its label shows it in metres of that scale.
+  EXPECT_EQ(Find<QLabel>("lblDontCareRadius")->text().toStdString(),
+            "px = " + LocaleFixed(60 * Ws().MetresPerPixel(), 1) + "m");
 }
 
 TEST_F(FormTest, TheFinishedMapKeepsWhatItWasComputedWith) {

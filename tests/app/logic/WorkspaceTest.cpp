@@ -1,12 +1,18 @@
 // The workspace without a window: adding HT files with their depth decisions,
 // the view, the area, the figures and a run, then "Start over".
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,6 +23,7 @@
 #include "app/logic/MapPicture.h"
 #include "app/logic/ProjectTree.h"
 #include "app/logic/Workspace.h"
+#include "formats/GPXFile.h"
 #include "gridding/ShepardGridInterp.h"
 #include "gridding/ShepardInterp.h"
 #include "mapview/GPXDraw.h"
@@ -26,6 +33,7 @@
 #include "tests/app/logic/LogicSupport.h"
 #include "tests/app/logic/WorkspaceProbe.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlOracle.h"
 
 namespace {
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -234,6 +242,36 @@ TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
   EXPECT_TRUE(Contains(log, "LoadHTFile: Appending HT Track: "));
   EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + folder.Path("missing.ht")));
+}
+
+// Anything that is no regular file is refused in words before it is opened, and
+// never waited on: a named pipe, also behind a link, and a folder, each named as
+// a track file. The file after them still loads.
+TEST_F(WorkspaceTest, WhatIsNoRegularFileIsRefusedInWordsAndNeverOpened) {
+  const std::string pipe = folder.Path("pipe.ht");
+  const std::string link = folder.Path("link.gpx");
+  const std::string dir = folder.Path("folder.kml");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(pipe.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string survey = HT("survey.ht", {Line(0, 300, 200)});
+
+  std::future<bool> added = std::async(std::launch::async, [&] { return Add({pipe, link, dir, survey}); });
+  if (added.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    // A reader waits for a writer on the pipe: one comes and goes, so that the test ends.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    added.wait();
+    ADD_FAILURE() << "the load waited on the pipe";
+  }
+  EXPECT_TRUE(added.get());
+  std::vector<std::string> refused;
+  for (const std::string& path : {pipe, link, dir}) refused.push_back(path + " could not be read:\nNot a regular file");
+  EXPECT_EQ(dialogs.Errors(), refused);
+  EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
+  EXPECT_EQ(ws.MaxDepth(), 300);
+  EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + pipe));
+  EXPECT_TRUE(Contains(log, "Not a regular file"));
 }
 
 TEST_F(WorkspaceTest, FiguresAndRadiiFollowTheView) {
@@ -453,6 +491,42 @@ TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
                                               "Stopped: 1 of 2 files written"}));
   EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
   EXPECT_TRUE(dialogs.OfKind("show").empty());
+}
+
+// What "Save Project..." and "Save Tracks..." write reads in an independent
+// reader: every loaded point, as thinned by the run, and every traced one.
+TEST_F(WorkspaceTest, TheSavedGPXFilesReadInAnIndependentReader) {
+  Add(Lake());
+  ASSERT_TRUE(Interpolate({30, 60, 2, 8, 2}).Completed);
+  ASSERT_TRUE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  dialogs.saveAnswers = {folder.Path("project.gpx"), folder.Path("contours")};
+  ws.SaveProject();
+  ws.SaveContourTracks();
+  ASSERT_TRUE(dialogs.Errors().empty());
+
+  const auto points = [](const TGPX& data) {
+    int n = 0;
+    for (const TGPXtrkseg* segment : Segments(data)) n += segment->Count();
+    return n;
+  };
+  const struct {
+    std::string path;
+    const TGPX& data;
+  } saved[] = {{folder.Path("project.gpx"), ws.GPXdata()}, {folder.Path("contours.gpx"), ws.IsoData()}};
+  for (const auto& [path, data] : saved) {
+    SCOPED_TRACE(path);
+    const TXmlOracleResult check = TXmlOracle::WellFormed(path);
+    ASSERT_TRUE(check.Ok()) << check.errors;
+    const auto xpath = [&](const std::string& expression) {
+      return TXmlOracle::Run({"--xpath", expression}, path).output;
+    };
+    ASSERT_GT(points(data), 0);
+    EXPECT_EQ(xpath("count(//*[local-name()='trk'])"), std::to_string(data.trk.Count()) + "\n");
+    EXPECT_EQ(xpath("count(//*[local-name()='trkpt'])"), std::to_string(points(data)) + "\n");
+    const TGPXtrkseg& last = *Segments(data).back();
+    EXPECT_EQ(xpath("string((//*[local-name()='depth'])[last()])"),
+              TGPXFile::FormatDepth(last.GetPoint(last.Count() - 1)->HBdepth) + "\n");
+  }
 }
 
 // While a run is going on nothing may change or free what its workers use:
