@@ -87,14 +87,11 @@ bool XpDeclarationScansAsAscii(std::string_view declaration) {
   // where the lexer ends it.
   if (declaration.substr(0, 3) != "xml") return false;
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  const auto isValueUnit = [&](char c) {
-    return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == ':';
-  };
-  const auto isBlank = [](char c) { return XpIsXmlWhitespace(static_cast<unsigned char>(c)); };
+  const auto isValueUnit = [](char c) { return Is(c, kNameChar) || c == ':'; };
   std::size_t i = 3;
   const auto skipBlanks = [&] {
     const std::size_t before = i;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    while (i < declaration.size() && Is(declaration[i], kBlank)) ++i;
     return i > before;
   };
   for (;;) {
