@@ -177,6 +177,14 @@ TXpMarkup TXpPlainLexer::Next(std::string_view bytes, std::size_t at, bool last)
     const std::string_view target = bytes.substr(at + 2, i - at - 2);
     fInside = kInInstruction;
     TXpMarkup part = Continue(bytes, i, last);
+    // The parser reads the XML declaration's values as quoted literals, past
+    // a "?>": the declaration comes whole, and only where it ends there.
+    if (target == "xml" && part.Kind == TXpMarkup::kInstruction) {
+      if (fInside != kNothing)
+        part.Kind = TXpMarkup::kMore;
+      else if (!XpDeclarationScansAsAscii(bytes.substr(at + 2, part.End - at - 4)))
+        return Make(TXpMarkup::kRefused, at);
+    }
     if (part.Kind == TXpMarkup::kMore) {
       fInside = kNothing;
       part.End = at;
