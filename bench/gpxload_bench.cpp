@@ -19,11 +19,15 @@
 //   broken-end   the last segment malformed (an end tag that does not match)
 //   broken-start the track's name malformed (an entity never declared), which
 //                only the parser tells
+//   undecodable-end
+//                a byte that does not decode in the last segment, which the
+//                reader reports after a read of the object model alone
 //   odd-all      no segment plain (every point with a child the scan does
 //                not know)
 //   plain-200k   a survey of 200 000 points
 //   sparse-1g    a 1 GiB sparse file that starts <gpx><trk><trkseg>
-// The broken and the sparse files are refused by every reader.
+// The broken, the undecodable and the sparse files are refused by ours and
+// with the scan off.
 
 #include <pugixml.hpp>
 
@@ -252,6 +256,11 @@ std::vector<Variant> Variants(int points) {
            const std::size_t name = text.find("<name>");
            text.insert(name + 6, "&undeclared; ");
          });
+       }},
+      {"undecodable-end", true,
+       [survey] {
+         return Derived(survey(), "undecodable-end",
+                        [](std::string& text) { text.insert(FirstPointContent(text, -1), "<name>\xff</name>"); });
        }},
       {"odd-all", false,
        [survey] {

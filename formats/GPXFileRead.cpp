@@ -2,6 +2,8 @@
 // scanned, the rest through the object model and the walk; only a file read
 // whole reaches GPXd.
 
+#include <malloc.h>
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -139,45 +141,55 @@ TReadResult TGPXFile::Read(const TInput& input) {
 
   // The scan, of a local regular file or the bytes; whatever it does not
   // take goes on to the object model, which also refuses what is no file.
-  const std::optional<TLocalFile> local = input.file ? LocalFile(input.name) : std::nullopt;
-  std::optional<localfiles::TReadableFile> file;
-  std::unique_ptr<TGPXByteSource> source;
-  if (ScanPlainSegments && input.file && local) {
-    file.emplace(local->path);
-    if (file->IsOpen()) source = std::make_unique<TFileBytes>(*file);
-  } else if (ScanPlainSegments && !input.file) {
-    source = std::make_unique<TGPXMemoryBytes>(input.bytes);
+  // Its points and threads are gone before the model reads the document
+  // itself, so that a read it did not report costs no more memory than the
+  // model's own.
+  bool scanned = false;
+  if (ScanPlainSegments) {
+    const std::optional<TLocalFile> local = input.file ? LocalFile(input.name) : std::nullopt;
+    std::optional<localfiles::TReadableFile> file;
+    std::unique_ptr<TGPXByteSource> source;
+    if (input.file && local) {
+      file.emplace(local->path);
+      if (file->IsOpen()) source = std::make_unique<TFileBytes>(*file);
+    } else if (!input.file) {
+      source = std::make_unique<TGPXMemoryBytes>(input.bytes);
+    }
+    TGPXSegmentScan scan;
+    if (source && scan.Start(*source)) {
+      // A fault of the outline stands where it stands in the document, so the
+      // parser's report of it is the document's; when columns moved, or for a
+      // byte that does not decode, the model reads the document itself for its
+      // report.
+      bool reported = true;
+      TReadResult result = loadAndWalk(
+          [&](TXpObjModel& model) {
+            const std::unique_ptr<TXpStream> outline = scan.Outline();
+            model.RaiseErrors = true;
+            try {
+              return model.LoadStream(*outline) || (reported = false);
+            } catch (const EXpParserError& error) {
+              if (!scan.PositionsKept() || model.Errors().size() != 1) return reported = false;
+              LogNotLoaded(input.file ? std::vector<WideString>{XpFormatMessage(
+                                            xpmErrorLine, {local->url, error.Line(), error.LinePos(), error.Message()})}
+                                      : model.Errors());
+            } catch (...) {
+              // A byte that does not decode is reported where the character
+              // filter's reading ahead met it, which depends on how the bytes
+              // before it fell into its buffer.
+              reported = false;
+            }
+            return false;
+          },
+          &scan);
+      if (reported) return result;
+      mLog.resize(logBefore);
+      scanned = true;
+    }
   }
-  TGPXSegmentScan scan;
-  if (source && scan.Start(*source)) {
-    // A fault of the outline stands where it stands in the document, so the
-    // parser's report of it is the document's; when columns moved, or for a
-    // byte that does not decode, the model reads the document itself for its
-    // report.
-    bool reported = true;
-    TReadResult result = loadAndWalk(
-        [&](TXpObjModel& model) {
-          const std::unique_ptr<TXpStream> outline = scan.Outline();
-          model.RaiseErrors = true;
-          try {
-            return model.LoadStream(*outline) || (reported = false);
-          } catch (const EXpParserError& error) {
-            if (!scan.PositionsKept() || model.Errors().size() != 1) return reported = false;
-            LogNotLoaded(input.file ? std::vector<WideString>{XpFormatMessage(
-                                          xpmErrorLine, {local->url, error.Line(), error.LinePos(), error.Message()})}
-                                    : model.Errors());
-          } catch (...) {
-            // A byte that does not decode is reported where the character
-            // filter's reading ahead met it, which depends on how the bytes
-            // before it fell into its buffer.
-            reported = false;
-          }
-          return false;
-        },
-        &scan);
-    if (reported) return result;
-    mLog.resize(logBefore);
-  }
+  // The allocator keeps what the scan's threads freed for those threads;
+  // given back, it serves the model's read.
+  if (scanned) malloc_trim(0);
   if (input.file)
     return loadAndWalk([&](TXpObjModel& model) { return LoadDocument(model, input.name, " (LoadDataSource"); }, nullptr);
   return loadAndWalk(

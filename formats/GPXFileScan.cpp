@@ -492,11 +492,6 @@ private:
       case TXpMarkup::kInstruction:
         // The document's own marker would stand for a run of ours.
         if (markup.Name == kMarker) return Refuse();
-        // The parser takes one as the declaration where only blanks stand
-        // before it, and reads it otherwise than the lexer may.
-        if (markup.Name == "xml" &&
-            (markup.End < at + 4 || !XpDeclarationScansAsAscii(bytes.substr(at + 2, markup.End - at - 4))))
-          return Refuse();
         break;
       case TXpMarkup::kStartTag:
       case TXpMarkup::kEmptyTag:

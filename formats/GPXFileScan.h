@@ -25,10 +25,10 @@
 // start at a point and kept only when the pieces before it end right there.
 // At the first thing the lexer does not follow, and once it has followed
 // more of the tracks without a plain run than a MiB and than all runs so
-// far, the rest of the document is left as it stands. In the outline each run becomes a processing instruction that
-// names it, followed by the run's line ends and, where short, blanks for its
-// last line: the object model then reports a fault after a run at the file's
-// own line and column.
+// far, the rest of the document is left as it stands. In the outline each
+// run becomes a processing instruction that names it, followed by the run's
+// line ends and, where short, blanks for its last line: the object model
+// then reports a fault after a run at the file's own line and column.
 
 #include <cstddef>
 #include <cstdint>

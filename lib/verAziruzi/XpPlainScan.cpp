@@ -87,14 +87,11 @@ bool XpDeclarationScansAsAscii(std::string_view declaration) {
   // where the lexer ends it.
   if (declaration.substr(0, 3) != "xml") return false;
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  const auto isValueUnit = [&](char c) {
-    return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == ':';
-  };
-  const auto isBlank = [](char c) { return XpIsXmlWhitespace(static_cast<unsigned char>(c)); };
+  const auto isValueUnit = [](char c) { return Is(c, kNameChar) || c == ':'; };
   std::size_t i = 3;
   const auto skipBlanks = [&] {
     const std::size_t before = i;
-    while (i < declaration.size() && isBlank(declaration[i])) ++i;
+    while (i < declaration.size() && Is(declaration[i], kBlank)) ++i;
     return i > before;
   };
   for (;;) {
@@ -180,6 +177,14 @@ TXpMarkup TXpPlainLexer::Next(std::string_view bytes, std::size_t at, bool last)
     const std::string_view target = bytes.substr(at + 2, i - at - 2);
     fInside = kInInstruction;
     TXpMarkup part = Continue(bytes, i, last);
+    // The parser reads the XML declaration's values as quoted literals, past
+    // a "?>": the declaration comes whole, and only where it ends there.
+    if (target == "xml" && part.Kind == TXpMarkup::kInstruction) {
+      if (fInside != kNothing)
+        part.Kind = TXpMarkup::kMore;
+      else if (!XpDeclarationScansAsAscii(bytes.substr(at + 2, part.End - at - 4)))
+        return Make(TXpMarkup::kRefused, at);
+    }
     if (part.Kind == TXpMarkup::kMore) {
       fInside = kNothing;
       part.End = at;

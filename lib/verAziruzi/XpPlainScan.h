@@ -125,8 +125,9 @@ struct TXpMarkup {
 // at the first "-->", a CDATA section at the first "]]>", a processing
 // instruction at the first "?>", a tag at the first '>' outside a quoted
 // value. Text, comments and processing instructions may come in parts, as far
-// as the bytes given go; a tag comes whole. Bytes the parser refuses wherever
-// they stand (controls but tab, LF and CR) end the scan.
+// as the bytes given go; a tag and an instruction named xml come whole, the
+// latter only where XpDeclarationScansAsAscii takes it. Bytes the parser
+// refuses wherever they stand (controls but tab, LF and CR) end the scan.
 class TXpPlainLexer {
 public:
   static constexpr std::size_t kLongestName = 256;

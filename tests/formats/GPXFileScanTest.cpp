@@ -267,6 +267,19 @@ std::vector<TCase> Cases() {
        " \n<?xml version=\"1.0\" encoding=\"UTF-8?>\n<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg>"
        "</trk>\"?>\n</gpx>\n",
        0},
+      // A declaration longer than the scan's first read.
+      {"LongDeclarationAndAValueOverARun",
+       "<?xml version=\"1.0\"" + std::string(20000, ' ') + "encoding=\"UTF-8?>\n<gpx><trk><trkseg>\n"
+       "<trkpt lat=\"1\" lon=\"2\"/>\n</trkseg></trk>\"?>\n</gpx>\n",
+       0},
+      {"LongDeclarationOfUtf16",
+       "<?xml version=\"1.0\"" + std::string(20000, ' ') + "encoding=\"UTF-16\"?><gpx><trk><trkseg>"
+       "<trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
+       0},
+      {"LongPlainDeclaration",
+       "<?xml version=\"1.0\"" + std::string(20000, ' ') + "encoding=\"UTF-8\"?><gpx><trk><trkseg>"
+       "<trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
+       1},
       {"Utf16Declared",
        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
        0},

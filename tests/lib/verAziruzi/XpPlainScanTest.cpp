@@ -171,6 +171,30 @@ TEST(XpPlainScan, MarkupEndsWhereTheParserEndsIt) {
   }
 }
 
+// The parser reads the declaration's values as quoted literals, past a "?>":
+// in windows of any size, the lexer takes the declaration whole or refuses it.
+TEST(XpPlainScan, TheDeclarationComesWholeOrIsRefused) {
+  const std::string blanks(40, ' ');
+  const std::string refused[] = {"<?xml version='1.0?>", "<?xml version=\"1.0\"" + blanks + "encoding=\"UTF-8?>",
+                                 "<?xml version=\"1.0\"" + blanks + "encoding=\"UTF-16\"?>"};
+  for (const std::string& declaration : refused) {
+    const std::string document = declaration + "<r><a/></r>'\"?><r/>";
+    for (const std::size_t window : {std::size_t{3}, std::size_t{8}, std::size_t{1000}}) {
+      std::vector<std::string> tags;
+      EXPECT_FALSE(LexedTags(document, window, tags)) << document << ", " << window;
+    }
+  }
+  const std::string plain = "<?xml version=\"1.0\"" + blanks + "encoding=\"UTF-8\"?><r><a/></r>";
+  bool parsed = false;
+  const std::vector<std::string> expected = ParsedTags(plain, parsed);
+  ASSERT_TRUE(parsed);
+  for (const std::size_t window : {std::size_t{3}, std::size_t{8}, std::size_t{1000}}) {
+    std::vector<std::string> tags;
+    ASSERT_TRUE(LexedTags(plain, window, tags)) << window;
+    EXPECT_EQ(tags, expected) << window;
+  }
+}
+
 TEST(XpPlainScan, MutantsTheParserReadsLexAsItReadsThem) {
   const std::string original = kDocuments[1];
   const std::string pieces[] = {"<", ">", "-", "--", "]", "]]>", "?", "?>", "\"", "'", "!", "<!--", "-->", "/", "a"};
