@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "model/ColorInterpolate.h"
@@ -287,32 +288,55 @@ TColor TGPXDraw::StrokeColor(const TPoint4D2& from, bool Selected) const {
 
 bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool Selected) {
   if (Track.IsEmpty() || !BBox.Complete || !Canvas) return false;
-  const TPoint4D2* prev = Track.GetPoint(pFrom);
+  (void)Track.GetPoint(pFrom);  // a start outside the list fails here, before anything is drawn
   Canvas->Pen.Width = Selected ? 2 * TrackWidth : TrackWidth;
   TCanvas* shadow = ShadowMapEnabled ? &ShadowMap.Canvas() : nullptr;
   if (shadow) {
     shadow->Pen.Color = ShadowMapTrackColor;
     shadow->Pen.Width = ShadowMapTrackWidth;
   }
-  const bool pointsOnly = TrackRouteEdition && Options.TREPointDraw == 1;
-  TPoint prevPixel = Point4D2ToPixel(*prev);
-  for (int i = pFrom + 1; i <= PTo; ++i) {
-    const TPoint4D2* next = Track.GetPoint(i);
-    const TPoint nextPixel = Point4D2ToPixel(*next);
-    if (!pointsOnly) {
-      Canvas->Pen.Color = StrokeColor(*prev, Selected);
-      const bool hasDepth = prev->HBdepth > 0;
-      const bool draw = !(nextPixel == prevPixel && i != PTo);
+  if (TrackRouteEdition && Options.TREPointDraw == 1) return true;  // points only: no strokes
+
+  // Stroke i runs from point i − 1 to point i. Each point's pixel is worked out
+  // once: in either order the next stroke shares one end with this one.
+  int knownIndex = -1;
+  TPoint knownPixel;
+  auto pixelOf = [&](int i, const TPoint4D2* point) {
+    if (i != knownIndex) knownIndex = i, knownPixel = Point4D2ToPixel(point ? *point : *Track.GetPoint(i));
+    return knownPixel;
+  };
+  const TUnderpainting beneathTracks(StrokesLastFirst ? Canvas : nullptr);
+  const TUnderpainting beneathShadow(StrokesLastFirst ? shadow : nullptr);
+  const int strokes = std::max(PTo - pFrom, 0);
+  // Where drawing in order leaves the pens.
+  std::optional<TPoint> trackPenEnd, shadowPenEnd;
+  TColor trackPenColor = Canvas->Pen.Color;
+  for (int k = 0; k < strokes; ++k) {
+    const int i = StrokesLastFirst ? PTo - k : pFrom + 1 + k;
+    const TPoint4D2& prev = *Track.GetPoint(i - 1);
+    const TPoint nextPixel = pixelOf(i, nullptr);
+    const TPoint prevPixel = pixelOf(i - 1, &prev);
+    const bool draw = !(nextPixel == prevPixel && i != PTo);
+    const TPoint penEnd = draw ? nextPixel : prevPixel;
+    const TColor color = StrokeColor(prev, Selected);
+    Canvas->Pen.Color = color;
+    if (draw) {
       Canvas->MoveTo(prevPixel.X, prevPixel.Y);
-      if (draw) Canvas->LineTo(nextPixel.X, nextPixel.Y);
-      if (shadow && hasDepth) {
-        shadow->MoveTo(prevPixel.X, prevPixel.Y);
-        if (draw) shadow->LineTo(nextPixel.X, nextPixel.Y);
-      }
+      Canvas->LineTo(nextPixel.X, nextPixel.Y);
     }
-    prev = next;
-    prevPixel = nextPixel;
+    if (i == PTo) trackPenEnd = penEnd, trackPenColor = color;
+    // Only strokes from a point with depth reach the shadow map.
+    if (shadow && prev.HBdepth > 0) {
+      if (draw) {
+        shadow->MoveTo(prevPixel.X, prevPixel.Y);
+        shadow->LineTo(nextPixel.X, nextPixel.Y);
+      }
+      if (!shadowPenEnd || !StrokesLastFirst) shadowPenEnd = penEnd;
+    }
   }
+  Canvas->Pen.Color = trackPenColor;
+  if (trackPenEnd) Canvas->MoveTo(trackPenEnd->X, trackPenEnd->Y);
+  if (shadowPenEnd) shadow->MoveTo(shadowPenEnd->X, shadowPenEnd->Y);
   return true;
 }
 

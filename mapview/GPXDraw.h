@@ -230,6 +230,11 @@ public:
   std::int32_t ShadowMapTrackWidth = 30;
   TColor ShadowMapTrackColor = 0x000000;
   std::int32_t MaxDepth = 1500;
+  // A list's strokes are laid down last first, each beneath those already down:
+  // the picture of drawing them in order, but a stroke that later ones hide costs
+  // next to nothing. False draws them in order, the plain way the fast one is
+  // held to.
+  bool StrokesLastFirst = true;
 
 private:
   // The kinds of object a search looks at, combined as bits.
