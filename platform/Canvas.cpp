@@ -166,8 +166,8 @@ private:
 
 // The pixels the strokes painted since BeginUnderpaint: a bit for each, and for
 // each tile of 16 by 16 pixels a count of its painted pixels and a bit that says
-// all are. Pixels beyond the bitmap's right and bottom edges count as painted, so
-// that the tiles along them fill up as well.
+// all are. The part of a tile beyond the bitmap's right or bottom edge counts as
+// painted, so that the tiles along the edges fill up as well.
 class TPaintedPixels {
 public:
   static constexpr i64 kTileSize = 16;
@@ -177,9 +177,6 @@ public:
         fTileWords((fTiles + 63) / 64), fBits(static_cast<std::size_t>(height) * fWords),
         fTileCount(static_cast<std::size_t>(Bands()) * fTiles),
         fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords) {
-    const int spareColumns = fWords * 64 - width;
-    if (spareColumns > 0)
-      for (int y = 0; y < height; ++y) fBits[Row(y) + fWords - 1] = ~0ull << (64 - spareColumns);
     for (int band = 0; band < Bands(); ++band) {
       const int rows = std::min<int>(kTileSize, height - band * static_cast<int>(kTileSize));
       for (int tile = 0; tile < fTiles; ++tile) {
@@ -380,8 +377,8 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
       }
       top = bottom + 1;
     }
-    // What this stroke left of its cap may lie under another's colour.
-    fLastStroke.valid = false;
+    // The last stroke's cap is not remembered beneath: part of it may lie under
+    // another's colour (the generation has moved on since any stroke that was).
     return;
   }
 
