@@ -9,25 +9,43 @@
 // pixels, the don't-care radius twice that, style 8, every CPU): the mask
 // rebuilt, the samples, the run and its picture (not smoothed); and the whole
 // road from the file as one figure.
+//
+// Then a survey of as many points that lie far apart (each at a random spot of
+// the lake, written into a folder of this run under TMPDIR): the load, the area
+// (the map's tracks and shadow drawn, the mask built) and "Add Files..." as a
+// whole, with the area drawn the old way, each stroke in order, as the baseline
+// beside it, on the bench's map and on a small one.
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/logic/DepthPreparation.h"
+#include "app/logic/InterpolationArea.h"
 #include "app/logic/Workspace.h"
+#include "bench/FarApartSurvey.h"
 #include "bench/SurveyFile.h"
+#include "formats/GPXFile.h"
+#include "mapview/GPXDraw.h"
+#include "platform/Canvas.h"
 #include "platform/Dispatcher.h"
 #include "tests/app/ScriptedDialogs.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 int AddOnly(const std::string& path) {
   TScriptedDialogs dialogs;
@@ -69,6 +87,103 @@ int AddOnly(const std::string& path) {
   return 0;
 }
 
+constexpr char kFarApartName[] = "far-apart-survey.gpx";
+constexpr TMapArea kBenchMap{1024, 768, true};  // the map the lake above is added to
+constexpr TMapArea kSmallMap{320, 240, true};
+
+// The area of `doc` drawn the old way, every stroke in order: the source view as
+// the workspace sets it up, bound to a map of that size and fitted, then the
+// white frame, the shore lines and the mask, as "Add Files..." builds them.
+struct TOldArea {
+  double Seconds = 0;
+  TBooleanArray Mask;
+};
+TOldArea OldArea(TGPX& doc, std::int32_t maxDepth, const TMapArea& map) {
+  TGPXDraw view;
+  view.GPXd = &doc;
+  view.TrackWidth = 2;
+  view.Options.BackGroundColor = 0xFFFFFF;
+  view.ShadowMapEnabled = true;
+  view.ShadowMapTrackColor = 0xC0C0C0;
+  view.MaxDepth = maxDepth;
+  view.StrokesLastFirst = false;
+  TBitmap picture, shoreLine;
+  TPointList shoreCoord;
+  TValueList shoreDepth;
+  TOldArea area;
+  const auto start = std::chrono::steady_clock::now();
+  BindAndFit(view, picture, map.Width, map.Height);
+  TCanvas& shadow = view.ShadowMap.Canvas();
+  shadow.Brush = {0xFFFFFF, TBrushStyle::bsSolid};
+  shadow.FrameRect({0, 0, view.Width(), view.Height()});
+  shoreLine.SetSize(view.Width(), view.Height());
+  view.GenerateAllShorelinePolygons();
+  PaintShoreLine(shoreLine, view.ShorelinePolygons);
+  CombineMask(view.ShadowMap, shoreLine, view.Projection(), area.Mask, shoreCoord, shoreDepth);
+  area.Seconds = SecondsSince(start);
+  return area;
+}
+
+bool SameMask(const TBooleanArray& a, const TBooleanArray& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int x = 0; x < a.Width(); ++x)
+    for (int y = 0; y < a.Height(); ++y)
+      if (a[x][y] != b[x][y]) return false;
+  return true;
+}
+
+int FarApart(const std::string& path) {
+  TScriptedDialogs dialogs;
+  TWorkspace workspace(dialogs, [](const std::string&) {});
+  auto start = std::chrono::steady_clock::now();
+  const bool interpolatable = workspace.AddFiles({path}, {}, kBenchMap).Interpolatable;
+  const double total = SecondsSince(start);
+  if (!interpolatable || !dialogs.shown.empty()) {
+    for (const auto& shown : dialogs.shown) std::cerr << shown.text << "\n";
+    return 1;
+  }
+  TGPX doc;
+  TGPXFile reader;
+  reader.GPXd = &doc;
+  start = std::chrono::steady_clock::now();
+  reader.ImportGPXFile(path);
+  const double load = SecondsSince(start);
+  // As the loader marks them: segments with depth are soundings, not shore lines.
+  for (TGPXtrk& track : doc.trk)
+    for (TGPXtrkseg& segment : track) segment.maxdepth = GetTrackSegMaxDepth(segment);
+  std::cout << "far apart: load " << numtext::FormatFixed(load, 2) << " s (the file read alone), \"Add Files...\" "
+            << numtext::FormatFixed(total, 2) << " s in all on the " << kBenchMap.Width << " x " << kBenchMap.Height
+            << " map\n";
+  bool same = true;
+  for (const TMapArea& map : {kBenchMap, kSmallMap}) {
+    // The area as "Add Files..." builds it once the file is read.
+    start = std::chrono::steady_clock::now();
+    workspace.BindView(map);
+    workspace.BuildShadowArray();
+    const double area = SecondsSince(start);
+    const TOldArea old = OldArea(doc, workspace.MaxDepth(), map);
+    const bool sameMask = SameMask(workspace.ShadowArray(), old.Mask);
+    same = same && sameMask;
+    std::cout << "far apart, " << map.Width << " x " << map.Height << " map: area " << numtext::FormatFixed(area, 2)
+              << " s, old drawing " << numtext::FormatFixed(old.Seconds, 2) << " s (baseline); "
+              << (sameMask ? "the same mask" : "THE MASKS DIFFER") << "\n";
+  }
+  std::cout << "far apart: peak " << survey::PeakMegabytes() << " MB\n";
+  return same ? 0 : 1;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return survey::Main(argc, argv, "addfiles", AddOnly); }
+int main(int argc, char** argv) {
+  const auto measure = [](const std::string& path) {
+    return std::filesystem::path(path).filename() == kFarApartName ? FarApart(path) : AddOnly(path);
+  };
+  if (argc == 3 && std::string(argv[1]) == "--read") return measure(argv[2]);
+  if (const int lake = survey::Main(argc, argv, "addfiles", measure); lake != 0) return lake;
+  const TTempFolder folder("addfiles-bench");
+  const std::string path = folder.Path(kFarApartName);
+  std::cout << "writing " << path << "\n";
+  std::cout.flush();
+  farapart::WriteSurvey(path, survey::PointsArgument(argc, argv));
+  return survey::RunReaderProcess(path);
+}
