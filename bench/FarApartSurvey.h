@@ -7,12 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "formats/GPXFile.h"
 #include "model/GPX.h"
 #include "tests/support/SyntheticLake.h"
+#include "tests/support/TrackBuilder.h"
 
 namespace farapart {
 
@@ -27,26 +27,21 @@ inline void WriteSurvey(const std::string& path, int points) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
   };
-  TGPX doc;
-  auto track = std::make_unique<TGPXtrk>();
-  track->name = "Far-apart survey";
-  auto segment = std::make_unique<TGPXtrkseg>();
-  double time = 45000.0;  // one sounding a second
-  while (segment->Count() < points) {
+  TTrackPoints soundings;
+  while (static_cast<int>(soundings.size()) < points) {
     const double longitude = lake.West() + uniform() * (lake.East() - lake.West());
     const double latitude = lake.South() + uniform() * (lake.North() - lake.South());
-    if (!lake.InWater(longitude, latitude)) continue;
-    auto point = std::make_unique<TGPXwpt>();
-    point->Longitude = longitude;
-    point->Latitude = latitude;
-    point->HBdepth = std::round(lake.DepthAt(longitude, latitude));
-    point->Altitude = 412.5;
-    point->DateTime = time;
-    time += 1.0 / 86400.0;
-    segment->Add(std::move(point));
+    if (lake.InWater(longitude, latitude))
+      soundings.push_back({latitude, longitude, std::round(lake.DepthAt(longitude, latitude))});
   }
-  track->Add(std::move(segment));
-  doc.trk.Add(std::move(track));
+  TGPX doc;
+  doc.trk.Add(MakeTrack({soundings}, "Far-apart survey"));
+  double time = 45000.0;  // one sounding a second, from an afternoon in 2023
+  for (TGPXwpt& point : doc.trk.GetTrack(0)->GetTrkSeg(0)->Waypoints()) {
+    point.Altitude = 412.5;
+    point.DateTime = time;
+    time += 1.0 / 86400.0;
+  }
   TGPXFile file;
   file.GPXd = &doc;
   file.ExportGPX(path);

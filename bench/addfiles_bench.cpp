@@ -8,19 +8,21 @@
 // "Interpolate" takes it with the window's first settings (extrapolation 5
 // pixels, the don't-care radius twice that, style 8, every CPU): the mask
 // rebuilt, the samples, the run and its picture (not smoothed); and the whole
-// road from the file as one figure.
+// road from the file as one figure. Last the area alone (the map's tracks and
+// shadow drawn, the mask built) beside the old drawing, every stroke in order,
+// as the baseline, with the file read alone for scale.
 //
-// Then a survey of as many points that lie far apart (each at a random spot of
-// the lake, written into a folder of this run under TMPDIR): the load, the area
-// (the map's tracks and shadow drawn, the mask built) and "Add Files..." as a
-// whole, with the area drawn the old way, each stroke in order, as the baseline
-// beside it, on the bench's map and on a small one.
+// Then the same for a survey of as many points that lie far apart (each at a
+// random spot of the lake, written into a folder of this run under TMPDIR):
+// "Add Files..." as a whole, the load, and the area beside the old drawing, on
+// the bench's map and on a small one.
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <iostream>
@@ -45,46 +47,6 @@ double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-int AddOnly(const std::string& path) {
-  TScriptedDialogs dialogs;
-  std::vector<std::string> log;
-  THeadlessDispatcher dispatcher;
-  TWorkspaceSetup setup;
-  setup.WindowThread = &dispatcher;  // the default interpolator, as the program runs
-  TWorkspace workspace(dialogs, [&](const std::string& line) { log.push_back(line); }, std::move(setup));
-  const auto start = std::chrono::steady_clock::now();
-  const bool interpolatable = workspace.AddFiles({path}, {}, {1024, 768, true}).Interpolatable;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!interpolatable || !dialogs.shown.empty()) {
-    for (const auto& shown : dialogs.shown) std::cerr << shown.text << "\n";
-    return 1;
-  }
-  // The timer's first tick, then "Interpolate".
-  workspace.TimerTick(5, 1, 999);
-  bool finished = false;
-  TInterpolationJob::TCallbacks callbacks;
-  callbacks.Finished = [&] { finished = true; };
-  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (!workspace.Interpolate({5, 10, 0, 8, threads}, std::move(callbacks)).Started ||
-      !dispatcher.PumpUntil([&] { return finished; }, std::chrono::minutes(10)) ||
-      !workspace.CompleteInterpolation().Completed) {
-    std::cerr << "the interpolation did not finish\n";
-    return 1;
-  }
-  const double road = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::cout << "log lines: " << log.size() << "\n"
-            << "cpu: user " << numtext::FormatFixed(Seconds(usage.ru_utime), 2) << " s, system "
-            << numtext::FormatFixed(Seconds(usage.ru_stime), 2) << " s\n"
-            << "addfiles: " << numtext::FormatFixed(seconds, 2) << " s\n"
-            << "interpolation (mask, samples, run on " << threads << " threads): "
-            << numtext::FormatFixed(road - seconds, 2) << " s\n"
-            << "whole road, file to map: " << numtext::FormatFixed(road, 2) << " s, peak "
-            << survey::PeakMegabytes() << " MB\n";
-  return 0;
 }
 
 constexpr char kFarApartName[] = "far-apart-survey.gpx";
@@ -132,31 +94,31 @@ bool SameMask(const TBooleanArray& a, const TBooleanArray& b) {
   return true;
 }
 
-int FarApart(const std::string& path) {
-  TScriptedDialogs dialogs;
-  TWorkspace workspace(dialogs, [](const std::string&) {});
-  auto start = std::chrono::steady_clock::now();
+// "Add Files..." of one file on the bench's map; false, with the dialogs it
+// showed, when that file gave nothing to interpolate.
+bool AddTheFile(TWorkspace& workspace, const TScriptedDialogs& dialogs, const std::string& path) {
   const bool interpolatable = workspace.AddFiles({path}, {}, kBenchMap).Interpolatable;
-  const double total = SecondsSince(start);
-  if (!interpolatable || !dialogs.shown.empty()) {
-    for (const auto& shown : dialogs.shown) std::cerr << shown.text << "\n";
-    return 1;
-  }
+  for (const auto& shown : dialogs.shown) std::cerr << shown.text << "\n";
+  return interpolatable && dialogs.shown.empty();
+}
+
+// The area as "Add Files..." builds it once the file is read, through the
+// workspace, beside the old drawing of the same file read anew, on each map;
+// false when a mask differs.
+bool CompareAreas(TWorkspace& workspace, const std::string& path, const std::string& survey,
+                  std::initializer_list<TMapArea> maps) {
   TGPX doc;
   TGPXFile reader;
   reader.GPXd = &doc;
-  start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   reader.ImportGPXFile(path);
   const double load = SecondsSince(start);
   // As the loader marks them: segments with depth are soundings, not shore lines.
   for (TGPXtrk& track : doc.trk)
     for (TGPXtrkseg& segment : track) segment.maxdepth = GetTrackSegMaxDepth(segment);
-  std::cout << "far apart: load " << numtext::FormatFixed(load, 2) << " s (the file read alone), \"Add Files...\" "
-            << numtext::FormatFixed(total, 2) << " s in all on the " << kBenchMap.Width << " x " << kBenchMap.Height
-            << " map\n";
+  std::cout << survey << ": load " << numtext::FormatFixed(load, 2) << " s (the file read alone)\n";
   bool same = true;
-  for (const TMapArea& map : {kBenchMap, kSmallMap}) {
-    // The area as "Add Files..." builds it once the file is read.
+  for (const TMapArea& map : maps) {
     start = std::chrono::steady_clock::now();
     workspace.BindView(map);
     workspace.BuildShadowArray();
@@ -164,12 +126,59 @@ int FarApart(const std::string& path) {
     const TOldArea old = OldArea(doc, workspace.MaxDepth(), map);
     const bool sameMask = SameMask(workspace.ShadowArray(), old.Mask);
     same = same && sameMask;
-    std::cout << "far apart, " << map.Width << " x " << map.Height << " map: area " << numtext::FormatFixed(area, 2)
+    std::cout << survey << ", " << map.Width << " x " << map.Height << " map: area " << numtext::FormatFixed(area, 2)
               << " s, old drawing " << numtext::FormatFixed(old.Seconds, 2) << " s (baseline); "
               << (sameMask ? "the same mask" : "THE MASKS DIFFER") << "\n";
   }
-  std::cout << "far apart: peak " << survey::PeakMegabytes() << " MB\n";
-  return same ? 0 : 1;
+  return same;
+}
+
+int AddOnly(const std::string& path) {
+  TScriptedDialogs dialogs;
+  std::vector<std::string> log;
+  THeadlessDispatcher dispatcher;
+  TWorkspaceSetup setup;
+  setup.WindowThread = &dispatcher;  // the default interpolator, as the program runs
+  TWorkspace workspace(dialogs, [&](const std::string& line) { log.push_back(line); }, std::move(setup));
+  const auto start = std::chrono::steady_clock::now();
+  if (!AddTheFile(workspace, dialogs, path)) return 1;
+  const double seconds = SecondsSince(start);
+  // The timer's first tick, then "Interpolate".
+  workspace.TimerTick(5, 1, 999);
+  bool finished = false;
+  TInterpolationJob::TCallbacks callbacks;
+  callbacks.Finished = [&] { finished = true; };
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (!workspace.Interpolate({5, 10, 0, 8, threads}, std::move(callbacks)).Started ||
+      !dispatcher.PumpUntil([&] { return finished; }, std::chrono::minutes(10)) ||
+      !workspace.CompleteInterpolation().Completed) {
+    std::cerr << "the interpolation did not finish\n";
+    return 1;
+  }
+  const double road = SecondsSince(start);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::cout << "log lines: " << log.size() << "\n"
+            << "cpu: user " << numtext::FormatFixed(Seconds(usage.ru_utime), 2) << " s, system "
+            << numtext::FormatFixed(Seconds(usage.ru_stime), 2) << " s\n"
+            << "addfiles: " << numtext::FormatFixed(seconds, 2) << " s\n"
+            << "interpolation (mask, samples, run on " << threads << " threads): "
+            << numtext::FormatFixed(road - seconds, 2) << " s\n"
+            << "whole road, file to map: " << numtext::FormatFixed(road, 2) << " s, peak "
+            << survey::PeakMegabytes() << " MB\n";
+  // Its strokes are short and close: drawing them last first must not cost more.
+  return CompareAreas(workspace, path, "lake", {kBenchMap}) ? 0 : 1;
+}
+
+int FarApart(const std::string& path) {
+  TScriptedDialogs dialogs;
+  TWorkspace workspace(dialogs, [](const std::string&) {});
+  const auto start = std::chrono::steady_clock::now();
+  if (!AddTheFile(workspace, dialogs, path)) return 1;
+  const double total = SecondsSince(start);
+  std::cout << "far apart: \"Add Files...\" " << numtext::FormatFixed(total, 2) << " s in all on the "
+            << kBenchMap.Width << " x " << kBenchMap.Height << " map, peak " << survey::PeakMegabytes() << " MB\n";
+  return CompareAreas(workspace, path, "far apart", {kBenchMap, kSmallMap}) ? 0 : 1;
 }
 
 }  // namespace

@@ -308,7 +308,8 @@ bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool 
   const TUnderpainting beneathTracks(StrokesLastFirst ? Canvas : nullptr);
   const TUnderpainting beneathShadow(StrokesLastFirst ? shadow : nullptr);
   const int strokes = std::max(PTo - pFrom, 0);
-  // Where drawing in order leaves the pens.
+  // Where drawing in order leaves the pens: the tracks' after the last stroke, the
+  // shadow's after the last one from a point with depth.
   std::optional<TPoint> trackPenEnd, shadowPenEnd;
   TColor trackPenColor = Canvas->Pen.Color;
   for (int k = 0; k < strokes; ++k) {

@@ -377,8 +377,8 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
       }
       top = bottom + 1;
     }
-    // The last stroke's cap is not remembered beneath: part of it may lie under
-    // another's colour (the generation has moved on since any stroke that was).
+    // Beneath, no end cap is remembered for the next stroke: part of it may keep
+    // another stroke's colour.
     return;
   }
 
