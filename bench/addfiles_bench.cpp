@@ -53,21 +53,25 @@ constexpr char kFarApartName[] = "far-apart-survey.gpx";
 constexpr TMapArea kBenchMap{1024, 768, true};  // the map the lake above is added to
 constexpr TMapArea kSmallMap{320, 240, true};
 
-// The area of `doc` drawn the old way, every stroke in order: the source view as
-// the workspace sets it up, bound to a map of that size and fitted, then the
-// white frame, the shore lines and the mask, as "Add Files..." builds them.
+// The area of `doc` drawn the old way, every stroke in order: a view with the
+// pens and colours of `source` (the workspace's), bound to a map of that size and
+// fitted, then the white frame, the shore lines and the mask, as "Add Files..."
+// builds them.
 struct TOldArea {
   double Seconds = 0;
   TBooleanArray Mask;
 };
-TOldArea OldArea(TGPX& doc, std::int32_t maxDepth, const TMapArea& map) {
+TOldArea OldArea(TGPX& doc, const TGPXDraw& source, const TMapArea& map) {
   TGPXDraw view;
   view.GPXd = &doc;
-  view.TrackWidth = 2;
-  view.Options.BackGroundColor = 0xFFFFFF;
-  view.ShadowMapEnabled = true;
-  view.ShadowMapTrackColor = 0xC0C0C0;
-  view.MaxDepth = maxDepth;
+  view.Options.CopyFrom(source.Options);
+  view.TrackWidth = source.TrackWidth;
+  view.DepthColorShallow = source.DepthColorShallow;
+  view.DepthColorDeep = source.DepthColorDeep;
+  view.MaxDepth = source.MaxDepth;
+  view.ShadowMapEnabled = source.ShadowMapEnabled;
+  view.ShadowMapTrackWidth = source.ShadowMapTrackWidth;
+  view.ShadowMapTrackColor = source.ShadowMapTrackColor;
   view.StrokesLastFirst = false;
   TBitmap picture, shoreLine;
   TPointList shoreCoord;
@@ -102,15 +106,20 @@ bool AddTheFile(TWorkspace& workspace, const TScriptedDialogs& dialogs, const st
   return interpolatable && dialogs.shown.empty();
 }
 
-// The area as "Add Files..." builds it once the file is read, through the
-// workspace, beside the old drawing of the same file read anew, on each map;
-// false when a mask differs.
-bool CompareAreas(TWorkspace& workspace, const std::string& path, const std::string& survey,
-                  std::initializer_list<TMapArea> maps) {
+// "Add Files..." of the file in a workspace of its own, on the bench's map; then
+// the area as it builds it once the file is read, beside the old drawing of the
+// file read anew, on each map. False when the file gave nothing or a mask differs.
+bool CompareAreas(const std::string& path, const std::string& survey, std::initializer_list<TMapArea> maps) {
+  TScriptedDialogs dialogs;
+  TWorkspace workspace(dialogs, [](const std::string&) {});
+  auto start = std::chrono::steady_clock::now();
+  if (!AddTheFile(workspace, dialogs, path)) return false;
+  std::cout << survey << ": \"Add Files...\" " << numtext::FormatFixed(SecondsSince(start), 2) << " s in all on the "
+            << kBenchMap.Width << " x " << kBenchMap.Height << " map\n";
   TGPX doc;
   TGPXFile reader;
   reader.GPXd = &doc;
-  auto start = std::chrono::steady_clock::now();
+  start = std::chrono::steady_clock::now();
   reader.ImportGPXFile(path);
   const double load = SecondsSince(start);
   // As the loader marks them: segments with depth are soundings, not shore lines.
@@ -123,17 +132,18 @@ bool CompareAreas(TWorkspace& workspace, const std::string& path, const std::str
     workspace.BindView(map);
     workspace.BuildShadowArray();
     const double area = SecondsSince(start);
-    const TOldArea old = OldArea(doc, workspace.MaxDepth(), map);
+    const TOldArea old = OldArea(doc, workspace.GPXView(), map);
     const bool sameMask = SameMask(workspace.ShadowArray(), old.Mask);
     same = same && sameMask;
-    std::cout << survey << ", " << map.Width << " x " << map.Height << " map: area " << numtext::FormatFixed(area, 2)
+    std::cout << survey << ", " << map.Width << " x " << map.Height << " map, shadow pen "
+              << workspace.GPXView().ShadowMapTrackWidth << " px: area " << numtext::FormatFixed(area, 2)
               << " s, old drawing " << numtext::FormatFixed(old.Seconds, 2) << " s (baseline); "
               << (sameMask ? "the same mask" : "THE MASKS DIFFER") << "\n";
   }
   return same;
 }
 
-int AddOnly(const std::string& path) {
+int Road(const std::string& path) {
   TScriptedDialogs dialogs;
   std::vector<std::string> log;
   THeadlessDispatcher dispatcher;
@@ -166,20 +176,16 @@ int AddOnly(const std::string& path) {
             << numtext::FormatFixed(road - seconds, 2) << " s\n"
             << "whole road, file to map: " << numtext::FormatFixed(road, 2) << " s, peak "
             << survey::PeakMegabytes() << " MB\n";
-  // Its strokes are short and close: drawing them last first must not cost more.
-  return CompareAreas(workspace, path, "lake", {kBenchMap}) ? 0 : 1;
+  return 0;
 }
 
-int FarApart(const std::string& path) {
-  TScriptedDialogs dialogs;
-  TWorkspace workspace(dialogs, [](const std::string&) {});
-  const auto start = std::chrono::steady_clock::now();
-  if (!AddTheFile(workspace, dialogs, path)) return 1;
-  const double total = SecondsSince(start);
-  std::cout << "far apart: \"Add Files...\" " << numtext::FormatFixed(total, 2) << " s in all on the "
-            << kBenchMap.Width << " x " << kBenchMap.Height << " map, peak " << survey::PeakMegabytes() << " MB\n";
-  return CompareAreas(workspace, path, "far apart", {kBenchMap, kSmallMap}) ? 0 : 1;
+int AddOnly(const std::string& path) {
+  if (const int road = Road(path); road != 0) return road;
+  // The lake's strokes are short and close: drawing them last first must not cost more.
+  return CompareAreas(path, "lake", {kBenchMap}) ? 0 : 1;
 }
+
+int FarApart(const std::string& path) { return CompareAreas(path, "far apart", {kBenchMap, kSmallMap}) ? 0 : 1; }
 
 }  // namespace
 

@@ -305,15 +305,16 @@ bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool 
     if (i != knownIndex) knownIndex = i, knownPixel = Point4D2ToPixel(point ? *point : *Track.GetPoint(i));
     return knownPixel;
   };
-  const TUnderpainting beneathTracks(StrokesLastFirst ? Canvas : nullptr);
-  const TUnderpainting beneathShadow(StrokesLastFirst ? shadow : nullptr);
+  const bool lastFirst = LaysLastFirst(Track, pFrom, PTo, Selected);
+  const TUnderpainting beneathTracks(lastFirst ? Canvas : nullptr);
+  const TUnderpainting beneathShadow(lastFirst ? shadow : nullptr);
   const int strokes = std::max(PTo - pFrom, 0);
   // Where drawing in order leaves the pens: the tracks' after the last stroke, the
   // shadow's after the last one from a point with depth.
   std::optional<TPoint> trackPenEnd, shadowPenEnd;
   TColor trackPenColor = Canvas->Pen.Color;
   for (int k = 0; k < strokes; ++k) {
-    const int i = StrokesLastFirst ? PTo - k : pFrom + 1 + k;
+    const int i = lastFirst ? PTo - k : pFrom + 1 + k;
     const TPoint4D2& prev = *Track.GetPoint(i - 1);
     const TPoint nextPixel = pixelOf(i, nullptr);
     const TPoint prevPixel = pixelOf(i - 1, &prev);
@@ -332,13 +333,35 @@ bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool 
         shadow->MoveTo(prevPixel.X, prevPixel.Y);
         shadow->LineTo(nextPixel.X, nextPixel.Y);
       }
-      if (!shadowPenEnd || !StrokesLastFirst) shadowPenEnd = penEnd;
+      if (!shadowPenEnd || !lastFirst) shadowPenEnd = penEnd;
     }
   }
   Canvas->Pen.Color = trackPenColor;
   if (trackPenEnd) Canvas->MoveTo(trackPenEnd->X, trackPenEnd->Y);
   if (shadowPenEnd) shadow->MoveTo(shadowPenEnd->X, shadowPenEnd->Y);
   return true;
+}
+
+bool TGPXDraw::LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool Selected) const {
+  // A few strokes cannot hide much of one another.
+  constexpr int kFewStrokes = 256;
+  const int strokes = PTo - pFrom;
+  if (!StrokesLastFirst || strokes < kFewStrokes) return false;
+  int widestPen = Selected ? 2 * TrackWidth : TrackWidth;
+  if (ShadowMapEnabled) widestPen = std::max(widestPen, ShadowMapTrackWidth);
+  // 16 strokes spread evenly over the range, each as long as its longer side.
+  constexpr int kSample = 16;
+  double length = 0;  // in doubles: far-off ends are near the ends of int64
+  for (int k = 0; k < kSample; ++k) {
+    const int i = pFrom + 1 + static_cast<int>(static_cast<std::int64_t>(k) * (strokes - 1) / (kSample - 1));
+    const TPoint a = Point4D2ToPixel(*Track.GetPoint(i - 1)), b = Point4D2ToPixel(*Track.GetPoint(i));
+    length += std::max(std::fabs(static_cast<double>(b.X) - static_cast<double>(a.X)),
+                       std::fabs(static_cast<double>(b.Y) - static_cast<double>(a.Y)));
+  }
+  // Long strokes, and enough of them to cover the picture several times over.
+  const double meanLength = length / kSample, pen = widestPen;
+  const double picture = static_cast<double>(fWidth) * static_cast<double>(fHeight);
+  return meanLength > pen && strokes * (meanLength + pen) * pen > 4 * picture;
 }
 
 bool TGPXDraw::DrawPoint4D(const TPoint4D2* Point4D, TColor Color, int Shape, const std::string& Symbol) {

@@ -1,7 +1,7 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
-#include <bit>
+#include <bit>  // std::countr_zero
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -134,7 +134,16 @@ public:
       fAx = ax, fAy = ay;
       fSlope = (bx - ax) / (by - ay);
       fHalf = r * std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay)) / std::fabs(by - ay) + 1.0;
+      fBodyTop = std::min(ay, by) + r + 1.0;
+      fBodyBottom = std::max(ay, by) - r - 1.0;
     }
+  }
+
+  // Whether row y lies off both caps, where the band hugs the stroke; nearer a
+  // cap the band's corners stick out, and the exact outline is the better check.
+  bool Hugs(i64 y) const {
+    const double row = static_cast<double>(y);
+    return fBanded && row >= fBodyTop && row <= fBodyBottom;
   }
 
   // The columns the stroke may paint in rows y0 .. y1, clipped to 0 .. lastColumn.
@@ -160,6 +169,7 @@ private:
   double fLeft, fRight;
   bool fBanded = false;
   double fAx = 0, fAy = 0, fSlope = 0, fHalf = 0;
+  double fBodyTop = 0, fBodyBottom = -1;
 };
 
 }  // namespace
@@ -168,6 +178,11 @@ private:
 // each tile of 16 by 16 pixels a count of its painted pixels and a bit that says
 // all are. The part of a tile beyond the bitmap's right or bottom edge counts as
 // painted, so that the tiles along the edges fill up as well.
+//
+// A track of many short segments begins afresh for each, so beginning costs
+// nothing: each row and each band of tiles carries the round it was last written
+// in, and one from an earlier round counts as unpainted and is cleared when first
+// painted in this one.
 class TPaintedPixels {
 public:
   static constexpr i64 kTileSize = 16;
@@ -176,43 +191,49 @@ public:
       : fWidth(width), fHeight(height), fWords((width + 63) / 64), fTiles(fWords * 4),
         fTileWords((fTiles + 63) / 64), fBits(static_cast<std::size_t>(height) * fWords),
         fTileCount(static_cast<std::size_t>(Bands()) * fTiles),
-        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords) {
-    for (int band = 0; band < Bands(); ++band) {
-      const int rows = std::min<int>(kTileSize, height - band * static_cast<int>(kTileSize));
-      for (int tile = 0; tile < fTiles; ++tile) {
-        const int columns = std::clamp(width - static_cast<int>(kTileSize) * tile, 0, static_cast<int>(kTileSize));
-        Count(band, tile) = static_cast<std::uint16_t>(kTilePixels - columns * rows);
-        if (Count(band, tile) == kTilePixels) MarkFull(band, tile);
-      }
-    }
-  }
+        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords), fRowRound(height), fBandRound(Bands()) {}
 
   int Width() const { return fWidth; }
   int Height() const { return fHeight; }
 
+  // Nothing counts as painted any more.
+  void Restart() {
+    if (++fRound == 0) {  // after 2^32 rounds: the old ones must not come back
+      std::fill(fRowRound.begin(), fRowRound.end(), 0);
+      std::fill(fBandRound.begin(), fBandRound.end(), 0);
+      fRound = 1;
+    }
+  }
+
   // Whether every pixel of columns x0 .. x1 (on the bitmap, x0 ≤ x1) is painted,
   // in row y, or in all rows of the tiles of row y.
-  bool RowPainted(i64 y, i64 x0, i64 x1) const { return AllSet(&fBits[Row(y)], x0, x1); }
+  bool RowPainted(i64 y, i64 x0, i64 x1) const {
+    return fRowRound[static_cast<std::size_t>(y)] == fRound && AllSet(&fBits[Row(y)], x0, x1);
+  }
   bool BandPainted(i64 y, i64 x0, i64 x1) const {
-    return AllSet(&fFullTiles[static_cast<std::size_t>(y / kTileSize) * fTileWords], x0 / kTileSize, x1 / kTileSize);
+    const std::size_t band = static_cast<std::size_t>(y / kTileSize);
+    return fBandRound[band] == fRound && AllSet(&fFullTiles[band * fTileWords], x0 / kTileSize, x1 / kTileSize);
   }
 
   // Paints the pixels of columns x0 .. x1 of row y that are not painted yet.
   void Paint(std::uint32_t* row, i64 y, i64 x0, i64 x1, std::uint32_t pixel) {
-    std::uint64_t* bits = &fBits[Row(y)];
     const int band = static_cast<int>(y / kTileSize);
+    StartRow(y);
+    StartBand(band);
+    std::uint64_t* bits = &fBits[Row(y)];
     for (i64 w = x0 >> 6; w <= x1 >> 6; ++w) {
       const i64 first = std::max(x0, w * 64), last = std::min(x1, w * 64 + 63);
       const std::uint64_t range = RangeMask(first - w * 64, last - w * 64);
       std::uint64_t fresh = range & ~bits[w];
       if (fresh == 0) continue;
       bits[w] |= fresh;
+      const std::uint64_t added = QuarterCounts(fresh);
       for (int quarter = 0; quarter < 4; ++quarter) {
-        const int added = std::popcount((fresh >> (16 * quarter)) & 0xFFFFu);
-        if (added == 0) continue;
+        const auto addedHere = static_cast<std::uint16_t>(added >> (16 * quarter));
+        if (addedHere == 0) continue;
         const int tile = static_cast<int>(w) * 4 + quarter;
         std::uint16_t& count = Count(band, tile);
-        count = static_cast<std::uint16_t>(count + added);
+        count = static_cast<std::uint16_t>(count + addedHere);
         if (count == kTilePixels) MarkFull(band, tile);
       }
       if (fresh == range) {
@@ -225,6 +246,16 @@ public:
 
 private:
   static constexpr std::uint16_t kTilePixels = kTileSize * kTileSize;
+
+  // The set bits of each 16-bit quarter of a word, in that quarter: a handful of
+  // plain operations where std::popcount, without the instruction at hand, is a
+  // call per quarter.
+  static std::uint64_t QuarterCounts(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (v + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  }
 
   // Bits first .. last (0 ≤ first ≤ last ≤ 63) of a word.
   static std::uint64_t RangeMask(i64 first, i64 last) { return (~0ull >> (63 - last)) & (~0ull << first); }
@@ -242,6 +273,25 @@ private:
     fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] |= 1ull << (tile % 64);
   }
 
+  // Row y, and the tiles of a band, as nothing painted yet, on their first paint
+  // of the round.
+  void StartRow(i64 y) {
+    if (fRowRound[static_cast<std::size_t>(y)] == fRound) return;
+    fRowRound[static_cast<std::size_t>(y)] = fRound;
+    std::fill_n(&fBits[Row(y)], fWords, 0);
+  }
+  void StartBand(int band) {
+    if (fBandRound[static_cast<std::size_t>(band)] == fRound) return;
+    fBandRound[static_cast<std::size_t>(band)] = fRound;
+    std::fill_n(&fFullTiles[static_cast<std::size_t>(band) * fTileWords], fTileWords, 0);
+    const int rows = std::min<int>(kTileSize, fHeight - band * static_cast<int>(kTileSize));
+    for (int tile = 0; tile < fTiles; ++tile) {
+      const int columns = std::clamp(fWidth - static_cast<int>(kTileSize) * tile, 0, static_cast<int>(kTileSize));
+      Count(band, tile) = static_cast<std::uint16_t>(kTilePixels - columns * rows);
+      if (Count(band, tile) == kTilePixels) MarkFull(band, tile);
+    }
+  }
+
   int fWidth, fHeight;
   int fWords;      // words of bits per row
   int fTiles;      // tiles per band of 16 rows, four per word
@@ -249,16 +299,24 @@ private:
   std::vector<std::uint64_t> fBits;
   std::vector<std::uint16_t> fTileCount;
   std::vector<std::uint64_t> fFullTiles;
+  std::uint32_t fRound = 1;
+  std::vector<std::uint32_t> fRowRound;   // the round each row was last painted in; 0 never
+  std::vector<std::uint32_t> fBandRound;  // the same for each band of tiles
 };
 
 TCanvas::TCanvas(TBitmap& target) : fTarget(target) {}
 TCanvas::~TCanvas() = default;
 
 void TCanvas::BeginUnderpaint() {
-  fPainted = std::make_unique<TPaintedPixels>(fTarget.Width(), fTarget.Height());
+  if (fPainted && fPainted->Width() == fTarget.Width() && fPainted->Height() == fTarget.Height()) {
+    fPainted->Restart();
+  } else {
+    fPainted = std::make_unique<TPaintedPixels>(fTarget.Width(), fTarget.Height());
+  }
+  fUnderpainting = true;
 }
 
-void TCanvas::EndUnderpaint() { fPainted.reset(); }
+void TCanvas::EndUnderpaint() { fUnderpainting = false; }
 
 void TCanvas::MoveTo(std::int64_t x, std::int64_t y) { PenPos = Clamp(TPoint{x, y}); }
 
@@ -273,7 +331,8 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
 }
 
 void TCanvas::Stroke(TPoint from, TPoint to) {
-  if (fPainted && (fPainted->Width() != fTarget.Width() || fPainted->Height() != fTarget.Height())) BeginUnderpaint();
+  if (fUnderpainting && (fPainted->Width() != fTarget.Width() || fPainted->Height() != fTarget.Height()))
+    BeginUnderpaint();
   if (Pen.Width <= 1) {
     ThinLine(from, to, Pen.Color);
   } else {
@@ -330,7 +389,7 @@ void TCanvas::ThinLine(TPoint from, TPoint to, TColor color) {
 
 void TCanvas::StrokePixel(std::uint32_t* words, std::int64_t x, std::int64_t y, std::uint32_t pixel) {
   std::uint32_t* row = words + y * fTarget.Width();
-  if (fPainted) {
+  if (fUnderpainting) {
     fPainted->Paint(row, y, x, x, pixel);
   } else {
     row[x] = pixel;
@@ -356,9 +415,9 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
   const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
   const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
 
-  if (fPainted) {
-    // Beneath: a band of 16 rows, then a row, whose columns in reach are all
-    // painted is passed over; only the rest is worked out exactly.
+  if (fUnderpainting) {
+    // Beneath: a band of 16 rows, then a row off the caps, whose columns in reach
+    // are all painted is passed over; only the rest is worked out exactly.
     const StrokeBound bound(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
                             static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
     const i64 lastColumn = fTarget.Width() - 1;
@@ -368,8 +427,10 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
       const Span band = bound.Columns(top, bottom, lastColumn);
       if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
         for (i64 y = top; y <= bottom; ++y) {
-          const Span reachable = bound.Columns(y, y, lastColumn);
-          if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
+          if (bound.Hugs(y)) {
+            const Span reachable = bound.Columns(y, y, lastColumn);
+            if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
+          }
           const Span row = capsule.Row(y, capsule.DiscA(y));
           const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
           if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);

@@ -97,7 +97,7 @@ public:
   // Painting beneath, see above; a second Begin starts the record afresh.
   void BeginUnderpaint();
   void EndUnderpaint();
-  bool Underpainting() const { return fPainted != nullptr; }
+  bool Underpainting() const { return fUnderpainting; }
 
   // The rectangle in the brush colour (also for a clear brush: a fill is a fill).
   void FillRect(const TRect& rect);
@@ -140,7 +140,8 @@ private:
   };
   LastStroke fLastStroke;
 
-  // What the strokes painted since BeginUnderpaint; null when not painting beneath.
+  // What the strokes painted since BeginUnderpaint; kept for the next time.
+  bool fUnderpainting = false;
   std::unique_ptr<TPaintedPixels> fPainted;
 };
 

@@ -199,6 +199,7 @@ TEST(MapDrawing, StrokesLaidDownLastFirstGiveThePictureAndPensOfStrokesInOrder) 
     };
     TGPXtrkseg* far = survey(2000);
     f.doc.Selection.Add(survey(150));
+    ASSERT_TRUE(v.LaysLastFirst(*far, 0, far->Count() - 1, false));
 
     struct Drawn {
       TBitmap tracks, shadow;
@@ -230,6 +231,40 @@ TEST(MapDrawing, StrokesLaidDownLastFirstGiveThePictureAndPensOfStrokesInOrder) 
       EXPECT_EQ(fast.trackColor, plain.trackColor) << trackWidth;
     }
   }
+}
+
+TEST(MapDrawing, OnlyManyLongStrokesThatCoverThePictureOverAreLaidLastFirst) {
+  ViewFixture f(320, 240);
+  TGPXDraw& v = f.view;
+  v.ShadowMapEnabled = true;  // the widest pen: 30
+  // Points far apart: from corner to corner of the map, or a pixel along.
+  auto list = [&](int points, int step) {
+    TTrackPoints track;
+    for (int i = 0; i < points; ++i) {
+      const int x = step == 0 ? (i % 2) * 300 : (i * step) % 320, y = step == 0 ? (i % 3) * 100 : (i * step) / 320;
+      track.push_back({v.YToLa(y), v.XToLo(x), 500});
+    }
+    return &AddTrack(f.doc, track);
+  };
+  struct TCase {
+    const char* name;
+    TGPXtrkseg* list;
+    bool shadow;
+    bool lastFirst;
+  };
+  const TCase cases[] = {
+      {"2000 long strokes", list(2000, 0), true, true},
+      {"200 long strokes: too few", list(200, 0), true, false},
+      {"2000 strokes of a pixel", list(2000, 1), true, false},
+      {"400 strokes of 40 pixels, the thin pen covering the map once", list(400, 40), false, false},
+      {"the same with the shadow pen, many times", list(400, 40), true, true},
+  };
+  for (const TCase& c : cases) {
+    v.ShadowMapEnabled = c.shadow;
+    EXPECT_EQ(v.LaysLastFirst(*c.list, 0, c.list->Count() - 1, false), c.lastFirst) << c.name;
+  }
+  v.StrokesLastFirst = false;
+  EXPECT_FALSE(v.LaysLastFirst(*cases[0].list, 0, cases[0].list->Count() - 1, false));
 }
 
 TEST(MapDrawing, DrawListFromToDrawsOnlyItsRangeAndRefusesWithoutArea) {
