@@ -399,7 +399,7 @@ TEST(CanvasUnderpaint, StrokesLastFirstBeneathOneAnotherLeaveThePictureOfStrokes
   }
 }
 
-TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAloneAndEndingPaintsOverAgain) {
+TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAlone) {
   TBitmap bmp(40, 20);
   TCanvas& c = bmp.Canvas();
   c.Pen = {kRed, 5};
@@ -426,4 +426,11 @@ TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAloneAndEndingPaintsOv
   c.MoveTo(0, 10);
   c.LineTo(49, 10);
   EXPECT_EQ(bmp.Pixel(20, 10), kBlue);
+  // Beginning again forgets what the strokes of the last time painted.
+  c.BeginUnderpaint();
+  c.Pen.Color = kBlack;
+  c.MoveTo(0, 10);
+  c.LineTo(49, 10);
+  c.EndUnderpaint();
+  EXPECT_EQ(bmp.Pixel(20, 10), kBlack);
 }
