@@ -10,7 +10,7 @@
 // rebuilt, the samples, the run and its picture (not smoothed); and the whole
 // road from the file as one figure. Last the area alone (the map's tracks and
 // shadow drawn, the mask built) beside the old drawing, every stroke in order,
-// as the baseline, with the file read alone for scale.
+// as the baseline, with the file read alone for scale (areas: the best of three).
 //
 // Then the same for a survey of as many points that lie far apart (each at a
 // random spot of the lake, written into a folder of this run under TMPDIR):
@@ -53,15 +53,16 @@ constexpr char kFarApartName[] = "far-apart-survey.gpx";
 constexpr TMapArea kBenchMap{1024, 768, true};  // the map the lake above is added to
 constexpr TMapArea kSmallMap{320, 240, true};
 
-// The area of `doc` drawn the old way, every stroke in order: a view with the
-// pens and colours of `source` (the workspace's), bound to a map of that size and
-// fitted, then the white frame, the shore lines and the mask, as "Add Files..."
-// builds them.
-struct TOldArea {
+// The area of `doc` as "Add Files..." builds it once the file is read: a view
+// with the pens and colours of `source` (the workspace's), bound to a map of that
+// size and fitted, its tracks and shadow drawn (long strokes last first, or the
+// old way, every stroke in order), then the white frame, the shore lines and the
+// mask.
+struct TArea {
   double Seconds = 0;
   TBooleanArray Mask;
 };
-TOldArea OldArea(TGPX& doc, const TGPXDraw& source, const TMapArea& map) {
+TArea BuildArea(TGPX& doc, const TGPXDraw& source, const TMapArea& map, bool lastFirst) {
   TGPXDraw view;
   view.GPXd = &doc;
   view.Options.CopyFrom(source.Options);
@@ -72,11 +73,11 @@ TOldArea OldArea(TGPX& doc, const TGPXDraw& source, const TMapArea& map) {
   view.ShadowMapEnabled = source.ShadowMapEnabled;
   view.ShadowMapTrackWidth = source.ShadowMapTrackWidth;
   view.ShadowMapTrackColor = source.ShadowMapTrackColor;
-  view.StrokesLastFirst = false;
+  view.StrokesLastFirst = lastFirst;
   TBitmap picture, shoreLine;
   TPointList shoreCoord;
   TValueList shoreDepth;
-  TOldArea area;
+  TArea area;
   const auto start = std::chrono::steady_clock::now();
   BindAndFit(view, picture, map.Width, map.Height);
   TCanvas& shadow = view.ShadowMap.Canvas();
@@ -107,8 +108,9 @@ bool AddTheFile(TWorkspace& workspace, const TScriptedDialogs& dialogs, const st
 }
 
 // "Add Files..." of the file in a workspace of its own, on the bench's map; then
-// the area as it builds it once the file is read, beside the old drawing of the
-// file read anew, on each map. False when the file gave nothing or a mask differs.
+// on each map the area built anew, with the old drawing as the baseline (the
+// best of three runs each, in turns), both held to the mask "Add Files..."
+// builds. False when the file gave nothing or a mask differs.
 bool CompareAreas(const std::string& path, const std::string& survey, std::initializer_list<TMapArea> maps) {
   TScriptedDialogs dialogs;
   TWorkspace workspace(dialogs, [](const std::string&) {});
@@ -128,17 +130,21 @@ bool CompareAreas(const std::string& path, const std::string& survey, std::initi
   std::cout << survey << ": load " << numtext::FormatFixed(load, 2) << " s (the file read alone)\n";
   bool same = true;
   for (const TMapArea& map : maps) {
-    start = std::chrono::steady_clock::now();
     workspace.BindView(map);
     workspace.BuildShadowArray();
-    const double area = SecondsSince(start);
-    const TOldArea old = OldArea(doc, workspace.GPXView(), map);
-    const bool sameMask = SameMask(workspace.ShadowArray(), old.Mask);
-    same = same && sameMask;
+    double fastest[2] = {1e300, 1e300};  // by lastFirst
+    bool sameHere = true;
+    for (int run = 0; run < 3; ++run)
+      for (const bool lastFirst : {true, false}) {
+        const TArea area = BuildArea(doc, workspace.GPXView(), map, lastFirst);
+        fastest[lastFirst] = std::min(fastest[lastFirst], area.Seconds);
+        sameHere = sameHere && SameMask(workspace.ShadowArray(), area.Mask);
+      }
+    same = same && sameHere;
     std::cout << survey << ", " << map.Width << " x " << map.Height << " map, shadow pen "
-              << workspace.GPXView().ShadowMapTrackWidth << " px: area " << numtext::FormatFixed(area, 2)
-              << " s, old drawing " << numtext::FormatFixed(old.Seconds, 2) << " s (baseline); "
-              << (sameMask ? "the same mask" : "THE MASKS DIFFER") << "\n";
+              << workspace.GPXView().ShadowMapTrackWidth << " px: area " << numtext::FormatFixed(fastest[1], 2)
+              << " s, old drawing " << numtext::FormatFixed(fastest[0], 2) << " s (baseline); "
+              << (sameHere ? "the same mask" : "THE MASKS DIFFER") << "\n";
   }
   return same;
 }
