@@ -345,7 +345,7 @@ bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool 
 bool TGPXDraw::LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool Selected) const {
   // A few strokes cannot hide much of one another.
   constexpr int kFewStrokes = 256;
-  const int strokes = PTo - pFrom;
+  const std::int64_t strokes = std::int64_t{PTo} - pFrom;
   if (!StrokesLastFirst || strokes < kFewStrokes) return false;
   int widestPen = Selected ? 2 * TrackWidth : TrackWidth;
   if (ShadowMapEnabled) widestPen = std::max(widestPen, ShadowMapTrackWidth);
@@ -353,7 +353,7 @@ bool TGPXDraw::LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool 
   constexpr int kSample = 16;
   double length = 0;  // in doubles: far-off ends are near the ends of int64
   for (int k = 0; k < kSample; ++k) {
-    const int i = pFrom + 1 + static_cast<int>(static_cast<std::int64_t>(k) * (strokes - 1) / (kSample - 1));
+    const int i = static_cast<int>(pFrom + 1 + k * (strokes - 1) / (kSample - 1));
     const TPoint a = Point4D2ToPixel(*Track.GetPoint(i - 1)), b = Point4D2ToPixel(*Track.GetPoint(i));
     length += std::max(std::fabs(static_cast<double>(b.X) - static_cast<double>(a.X)),
                        std::fabs(static_cast<double>(b.Y) - static_cast<double>(a.Y)));
@@ -361,7 +361,7 @@ bool TGPXDraw::LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool 
   // Long strokes, and enough of them to cover the picture several times over.
   const double meanLength = length / kSample, pen = widestPen;
   const double picture = static_cast<double>(fWidth) * static_cast<double>(fHeight);
-  return meanLength > pen && strokes * (meanLength + pen) * pen > 4 * picture;
+  return meanLength > pen && static_cast<double>(strokes) * (meanLength + pen) * pen > 4 * picture;
 }
 
 bool TGPXDraw::DrawPoint4D(const TPoint4D2* Point4D, TColor Color, int Shape, const std::string& Symbol) {
