@@ -187,7 +187,7 @@ int Road(const std::string& path) {
 
 int AddOnly(const std::string& path) {
   if (const int road = Road(path); road != 0) return road;
-  // The lake's strokes are short and close: drawing them last first must not cost more.
+  // The odd file here: its strokes are short and close, and its area must cost no more than the old.
   return CompareAreas(path, "lake", {kBenchMap}) ? 0 : 1;
 }
 
