@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "model/ColorInterpolate.h"
@@ -287,33 +288,80 @@ TColor TGPXDraw::StrokeColor(const TPoint4D2& from, bool Selected) const {
 
 bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool Selected) {
   if (Track.IsEmpty() || !BBox.Complete || !Canvas) return false;
-  const TPoint4D2* prev = Track.GetPoint(pFrom);
+  (void)Track.GetPoint(pFrom);  // a start outside the list fails here, before anything is drawn
   Canvas->Pen.Width = Selected ? 2 * TrackWidth : TrackWidth;
   TCanvas* shadow = ShadowMapEnabled ? &ShadowMap.Canvas() : nullptr;
   if (shadow) {
     shadow->Pen.Color = ShadowMapTrackColor;
     shadow->Pen.Width = ShadowMapTrackWidth;
   }
-  const bool pointsOnly = TrackRouteEdition && Options.TREPointDraw == 1;
-  TPoint prevPixel = Point4D2ToPixel(*prev);
-  for (int i = pFrom + 1; i <= PTo; ++i) {
-    const TPoint4D2* next = Track.GetPoint(i);
-    const TPoint nextPixel = Point4D2ToPixel(*next);
-    if (!pointsOnly) {
-      Canvas->Pen.Color = StrokeColor(*prev, Selected);
-      const bool hasDepth = prev->HBdepth > 0;
-      const bool draw = !(nextPixel == prevPixel && i != PTo);
+  if (TrackRouteEdition && Options.TREPointDraw == 1) return true;  // points only: no strokes
+
+  // Stroke i runs from point i − 1 to point i. Each point's pixel is worked out
+  // once: in either order the next stroke shares one end with this one.
+  int knownIndex = -1;
+  TPoint knownPixel;
+  auto pixelOf = [&](int i, const TPoint4D2* point) {
+    if (i != knownIndex) knownIndex = i, knownPixel = Point4D2ToPixel(point ? *point : *Track.GetPoint(i));
+    return knownPixel;
+  };
+  const bool lastFirst = LaysLastFirst(Track, pFrom, PTo, Selected);
+  const TUnderpainting beneathTracks(lastFirst ? Canvas : nullptr);
+  const TUnderpainting beneathShadow(lastFirst ? shadow : nullptr);
+  const int strokes = std::max(PTo - pFrom, 0);
+  // Where drawing in order leaves the pens: the tracks' after the last stroke, the
+  // shadow's after the last one from a point with depth.
+  std::optional<TPoint> trackPenEnd, shadowPenEnd;
+  TColor trackPenColor = Canvas->Pen.Color;
+  for (int k = 0; k < strokes; ++k) {
+    const int i = lastFirst ? PTo - k : pFrom + 1 + k;
+    const TPoint4D2& prev = *Track.GetPoint(i - 1);
+    const TPoint nextPixel = pixelOf(i, nullptr);
+    const TPoint prevPixel = pixelOf(i - 1, &prev);
+    const bool draw = !(nextPixel == prevPixel && i != PTo);
+    const TPoint penEnd = draw ? nextPixel : prevPixel;
+    const TColor color = StrokeColor(prev, Selected);
+    Canvas->Pen.Color = color;
+    if (draw) {
       Canvas->MoveTo(prevPixel.X, prevPixel.Y);
-      if (draw) Canvas->LineTo(nextPixel.X, nextPixel.Y);
-      if (shadow && hasDepth) {
-        shadow->MoveTo(prevPixel.X, prevPixel.Y);
-        if (draw) shadow->LineTo(nextPixel.X, nextPixel.Y);
-      }
+      Canvas->LineTo(nextPixel.X, nextPixel.Y);
     }
-    prev = next;
-    prevPixel = nextPixel;
+    if (i == PTo) trackPenEnd = penEnd, trackPenColor = color;
+    // Only strokes from a point with depth reach the shadow map.
+    if (shadow && prev.HBdepth > 0) {
+      if (draw) {
+        shadow->MoveTo(prevPixel.X, prevPixel.Y);
+        shadow->LineTo(nextPixel.X, nextPixel.Y);
+      }
+      if (!shadowPenEnd || !lastFirst) shadowPenEnd = penEnd;
+    }
   }
+  Canvas->Pen.Color = trackPenColor;
+  if (trackPenEnd) Canvas->MoveTo(trackPenEnd->X, trackPenEnd->Y);
+  if (shadowPenEnd) shadow->MoveTo(shadowPenEnd->X, shadowPenEnd->Y);
   return true;
+}
+
+bool TGPXDraw::LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool Selected) const {
+  // A few strokes cannot hide much of one another.
+  constexpr int kFewStrokes = 256;
+  const std::int64_t strokes = std::int64_t{PTo} - pFrom;
+  if (!StrokesLastFirst || strokes < kFewStrokes) return false;
+  int widestPen = Selected ? 2 * TrackWidth : TrackWidth;
+  if (ShadowMapEnabled) widestPen = std::max(widestPen, ShadowMapTrackWidth);
+  // 16 strokes spread evenly over the range, each as long as its longer side.
+  constexpr int kSample = 16;
+  double length = 0;  // in doubles: far-off ends are near the ends of int64
+  for (int k = 0; k < kSample; ++k) {
+    const int i = static_cast<int>(pFrom + 1 + k * (strokes - 1) / (kSample - 1));
+    const TPoint a = Point4D2ToPixel(*Track.GetPoint(i - 1)), b = Point4D2ToPixel(*Track.GetPoint(i));
+    length += std::max(std::fabs(static_cast<double>(b.X) - static_cast<double>(a.X)),
+                       std::fabs(static_cast<double>(b.Y) - static_cast<double>(a.Y)));
+  }
+  // Long strokes, and enough of them to cover the picture several times over.
+  const double meanLength = length / kSample, pen = widestPen;
+  const double picture = static_cast<double>(fWidth) * static_cast<double>(fHeight);
+  return meanLength > pen && static_cast<double>(strokes) * (meanLength + pen) * pen > 4 * picture;
 }
 
 bool TGPXDraw::DrawPoint4D(const TPoint4D2* Point4D, TColor Color, int Shape, const std::string& Symbol) {

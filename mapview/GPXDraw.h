@@ -166,6 +166,13 @@ public:
   void Redraw();
   bool DrawPointList(TPointList2& Track, bool Selected);
   bool DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool Selected);
+  // Whether the strokes between points pFrom and PTo are laid down last first:
+  // with StrokesLastFirst, when there are hundreds, a sample of them is on average
+  // longer than the widest pen they are drawn with, and together they would cover
+  // the picture several times over. Such strokes cross and hide one another; short
+  // ones mostly add a sliver to the cap of the one before, and strokes that hide
+  // little leave little to skip, which drawing in order does at least as fast.
+  bool LaysLastFirst(const TPointList2& Track, int pFrom, int PTo, bool Selected) const;
   bool DrawPoint4D(const TPoint4D2* Point4D, TColor Color, int Shape, const std::string& Symbol);
   bool DrawIcon(const TPoint4D2* Point4D, const std::string& Symbol);
   // The file DrawIcon looks for; empty when Symbol names none.
@@ -230,6 +237,11 @@ public:
   std::int32_t ShadowMapTrackWidth = 30;
   TColor ShadowMapTrackColor = 0x000000;
   std::int32_t MaxDepth = 1500;
+  // Long strokes are laid down last first, each beneath those already down: the
+  // picture of drawing them in order, but a stroke that later ones hide costs next
+  // to nothing. False draws every list in order, the plain way the fast one is
+  // held to.
+  bool StrokesLastFirst = true;
 
 private:
   // The kinds of object a search looks at, combined as bits.

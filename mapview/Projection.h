@@ -65,8 +65,23 @@ struct TViewProjection {
   }
 
 private:
+  // What std::nearbyintl gives in the default rounding mode, without its costly
+  // save and restore of the floating-point state (a view converts every point it
+  // draws). With a 64-bit significand, below 2^63 adding 2^63 leaves no room for a
+  // fraction, so the sum is rounded to the nearest integer, halves to even, and
+  // taking 2^63 away again is exact; from 2^63 on every value is an integer.
+  static long double RoundHalfEven(long double v) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+      return std::nearbyintl(v);
+    } else {
+      if (!(std::fabs(v) < 0x1p63L)) return v;
+      const long double shift = std::signbit(v) ? -0x1p63L : 0x1p63L;
+      return (v + shift) - shift;
+    }
+  }
+
   static std::int64_t Saturate64(long double v) {
-    const long double r = std::nearbyintl(v);
+    const long double r = RoundHalfEven(v);
     if (std::isnan(r)) return 0;
     if (r >= 9.2233720368547758e18L) return std::numeric_limits<std::int64_t>::max();
     if (r <= -9.2233720368547758e18L) return std::numeric_limits<std::int64_t>::min();

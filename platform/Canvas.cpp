@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <bit>  // std::countr_zero
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -116,7 +117,206 @@ private:
   double fOx, fOy, fDx, fDy, fLen2, fRl;
 };
 
+// Where a wide stroke may paint, cheaply and with a pixel to spare: inside the box
+// of its capsule and, unless its ends lie far out, inside the band of half-width r
+// along its line. The capsule lies in both, so a row or a run of rows whose
+// columns here are all painted already needs no exact outline.
+class StrokeBound {
+public:
+  StrokeBound(double ax, double ay, double bx, double by, double r)
+      : fLeft(std::min(ax, bx) - r - 1.0), fRight(std::max(ax, bx) + r + 1.0) {
+    // Beyond 2^24 pixels the band's doubles could stray by more than the pixel to
+    // spare; the box alone always holds.
+    constexpr double kNear = 0x1.0p24;
+    const bool near = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}) <= kNear;
+    fBanded = near && ay != by;
+    if (fBanded) {
+      fAx = ax, fAy = ay;
+      fSlope = (bx - ax) / (by - ay);
+      fHalf = r * std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay)) / std::fabs(by - ay) + 1.0;
+      fBodyTop = std::min(ay, by) + r + 1.0;
+      fBodyBottom = std::max(ay, by) - r - 1.0;
+    }
+  }
+
+  // Whether row y lies off both caps, where the band hugs the stroke; nearer a
+  // cap the band's corners stick out, and the exact outline is the better check.
+  bool Hugs(i64 y) const {
+    const double row = static_cast<double>(y);
+    return fBanded && row >= fBodyTop && row <= fBodyBottom;
+  }
+
+  // The columns the stroke may paint in rows y0 .. y1, clipped to 0 .. lastColumn.
+  Span Columns(i64 y0, i64 y1, i64 lastColumn) const {
+    double lo = fLeft, hi = fRight;
+    if (fBanded) {
+      // The band's edges move linearly with the row: its ends bound the run.
+      const double c0 = fAx + (static_cast<double>(y0) - fAy) * fSlope;
+      const double c1 = fAx + (static_cast<double>(y1) - fAy) * fSlope;
+      lo = std::max(lo, std::min(c0, c1) - fHalf);
+      hi = std::min(hi, std::max(c0, c1) + fHalf);
+    }
+    if (!(lo <= hi) || hi < 0 || lo > static_cast<double>(lastColumn)) return {};
+    // Within -1 .. lastColumn + 1 truncation does for floor and ceil, without a
+    // call into the maths library.
+    lo = std::max(lo, -1.0), hi = std::min(hi, static_cast<double>(lastColumn) + 1.0);
+    const i64 truncatedHi = static_cast<i64>(hi);
+    return {std::max<i64>(static_cast<i64>(lo), 0),
+            std::min<i64>(truncatedHi + (hi > static_cast<double>(truncatedHi)), lastColumn)};
+  }
+
+private:
+  double fLeft, fRight;
+  bool fBanded = false;
+  double fAx = 0, fAy = 0, fSlope = 0, fHalf = 0;
+  double fBodyTop = 0, fBodyBottom = -1;
+};
+
 }  // namespace
+
+// The pixels the strokes painted since BeginUnderpaint: a bit for each, and for
+// each tile of 16 by 16 pixels a count of its painted pixels and a bit that says
+// all are. The part of a tile beyond the bitmap's right or bottom edge counts as
+// painted, so that the tiles along the edges fill up as well.
+//
+// A track of many short segments begins afresh for each, so beginning costs
+// nothing: each row and each band of tiles carries the round it was last written
+// in, and one from an earlier round counts as unpainted and is cleared when first
+// painted in this one.
+class TPaintedPixels {
+public:
+  static constexpr i64 kTileSize = 16;
+
+  TPaintedPixels(int width, int height)
+      : fWidth(width), fHeight(height), fWords((width + 63) / 64), fTiles(fWords * 4),
+        fTileWords((fTiles + 63) / 64), fBits(static_cast<std::size_t>(height) * fWords),
+        fTileCount(static_cast<std::size_t>(Bands()) * fTiles),
+        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords), fRowRound(height), fBandRound(Bands()) {}
+
+  int Width() const { return fWidth; }
+  int Height() const { return fHeight; }
+
+  // Nothing counts as painted any more.
+  void Restart() {
+    if (++fRound == 0) {  // after 2^32 rounds: the old ones must not come back
+      std::fill(fRowRound.begin(), fRowRound.end(), 0);
+      std::fill(fBandRound.begin(), fBandRound.end(), 0);
+      fRound = 1;
+    }
+  }
+
+  // Whether every pixel of columns x0 .. x1 (on the bitmap, x0 ≤ x1) is painted,
+  // in row y, or in all rows of the tiles of row y.
+  bool RowPainted(i64 y, i64 x0, i64 x1) const {
+    return fRowRound[static_cast<std::size_t>(y)] == fRound && AllSet(&fBits[Row(y)], x0, x1);
+  }
+  bool BandPainted(i64 y, i64 x0, i64 x1) const {
+    const std::size_t band = static_cast<std::size_t>(y / kTileSize);
+    return fBandRound[band] == fRound && AllSet(&fFullTiles[band * fTileWords], x0 / kTileSize, x1 / kTileSize);
+  }
+
+  // Paints the pixels of columns x0 .. x1 of row y that are not painted yet.
+  void Paint(std::uint32_t* row, i64 y, i64 x0, i64 x1, std::uint32_t pixel) {
+    const int band = static_cast<int>(y / kTileSize);
+    StartRow(y);
+    StartBand(band);
+    std::uint64_t* bits = &fBits[Row(y)];
+    for (i64 w = x0 >> 6; w <= x1 >> 6; ++w) {
+      const i64 first = std::max(x0, w * 64), last = std::min(x1, w * 64 + 63);
+      const std::uint64_t range = RangeMask(first - w * 64, last - w * 64);
+      std::uint64_t fresh = range & ~bits[w];
+      if (fresh == 0) continue;
+      bits[w] |= fresh;
+      const std::uint64_t added = QuarterCounts(fresh);
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        const auto addedHere = static_cast<std::uint16_t>(added >> (16 * quarter));
+        if (addedHere == 0) continue;
+        const int tile = static_cast<int>(w) * 4 + quarter;
+        std::uint16_t& count = Count(band, tile);
+        count = static_cast<std::uint16_t>(count + addedHere);
+        if (count == kTilePixels) MarkFull(band, tile);
+      }
+      if (fresh == range) {
+        std::fill(row + first, row + last + 1, pixel);
+      } else {
+        for (; fresh != 0; fresh &= fresh - 1) row[w * 64 + std::countr_zero(fresh)] = pixel;
+      }
+    }
+  }
+
+private:
+  static constexpr std::uint16_t kTilePixels = kTileSize * kTileSize;
+
+  // The set bits of each 16-bit quarter of a word, in that quarter: a handful of
+  // plain operations where std::popcount, without the instruction at hand, is a
+  // call per quarter.
+  static std::uint64_t QuarterCounts(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (v + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  }
+
+  // Bits first .. last (0 ≤ first ≤ last ≤ 63) of a word.
+  static std::uint64_t RangeMask(i64 first, i64 last) { return (~0ull >> (63 - last)) & (~0ull << first); }
+  static bool AllSet(const std::uint64_t* words, i64 first, i64 last) {
+    for (i64 w = first >> 6; w <= last >> 6; ++w) {
+      const std::uint64_t range = RangeMask(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
+      if ((words[w] & range) != range) return false;
+    }
+    return true;
+  }
+  int Bands() const { return static_cast<int>((fHeight + kTileSize - 1) / kTileSize); }
+  std::size_t Row(i64 y) const { return static_cast<std::size_t>(y) * fWords; }
+  std::uint16_t& Count(int band, int tile) { return fTileCount[static_cast<std::size_t>(band) * fTiles + tile]; }
+  void MarkFull(int band, int tile) {
+    fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] |= 1ull << (tile % 64);
+  }
+
+  // Row y, and the tiles of a band, as nothing painted yet, on their first paint
+  // of the round.
+  void StartRow(i64 y) {
+    if (fRowRound[static_cast<std::size_t>(y)] == fRound) return;
+    fRowRound[static_cast<std::size_t>(y)] = fRound;
+    std::fill_n(&fBits[Row(y)], fWords, 0);
+  }
+  void StartBand(int band) {
+    if (fBandRound[static_cast<std::size_t>(band)] == fRound) return;
+    fBandRound[static_cast<std::size_t>(band)] = fRound;
+    std::fill_n(&fFullTiles[static_cast<std::size_t>(band) * fTileWords], fTileWords, 0);
+    const int rows = std::min<int>(kTileSize, fHeight - band * static_cast<int>(kTileSize));
+    for (int tile = 0; tile < fTiles; ++tile) {
+      const int columns = std::clamp(fWidth - static_cast<int>(kTileSize) * tile, 0, static_cast<int>(kTileSize));
+      Count(band, tile) = static_cast<std::uint16_t>(kTilePixels - columns * rows);
+      if (Count(band, tile) == kTilePixels) MarkFull(band, tile);
+    }
+  }
+
+  int fWidth, fHeight;
+  int fWords;      // words of bits per row
+  int fTiles;      // tiles per band of 16 rows, four per word
+  int fTileWords;  // words of tile bits per band
+  std::vector<std::uint64_t> fBits;
+  std::vector<std::uint16_t> fTileCount;
+  std::vector<std::uint64_t> fFullTiles;
+  std::uint32_t fRound = 1;
+  std::vector<std::uint32_t> fRowRound;   // the round each row was last painted in; 0 never
+  std::vector<std::uint32_t> fBandRound;  // the same for each band of tiles
+};
+
+TCanvas::TCanvas(TBitmap& target) : fTarget(target) {}
+TCanvas::~TCanvas() = default;
+
+void TCanvas::BeginUnderpaint() {
+  if (fPainted && fPainted->Width() == fTarget.Width() && fPainted->Height() == fTarget.Height()) {
+    fPainted->Restart();
+  } else {
+    fPainted = std::make_unique<TPaintedPixels>(fTarget.Width(), fTarget.Height());
+  }
+  fUnderpainting = true;
+}
+
+void TCanvas::EndUnderpaint() { fUnderpainting = false; }
 
 void TCanvas::MoveTo(std::int64_t x, std::int64_t y) { PenPos = Clamp(TPoint{x, y}); }
 
@@ -131,6 +331,8 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
 }
 
 void TCanvas::Stroke(TPoint from, TPoint to) {
+  if (fUnderpainting && (fPainted->Width() != fTarget.Width() || fPainted->Height() != fTarget.Height()))
+    BeginUnderpaint();
   if (Pen.Width <= 1) {
     ThinLine(from, to, Pen.Color);
   } else {
@@ -174,16 +376,23 @@ void TCanvas::ThinLine(TPoint from, TPoint to, TColor color) {
   if (first > last) return;
 
   const std::uint32_t p = TBitmap::ColorToPixel(color);
-  std::uint8_t* bits = fTarget.Bits();
-  const i64 stride = fTarget.Width();
+  std::uint32_t* const words = Words();
   for (i64 i = first; i <= last; ++i) {
     // The minor offset i·m/n rounded to nearest, halves away from the start.
     const i64 offset = static_cast<i64>(FloorDiv(static_cast<i128>(2) * i * m + n, static_cast<i128>(2) * n));
     const i64 minor = minor0 + minorStep * offset;
     if (minor < 0 || minor >= minorSize) continue;
     const i64 major = major0 + majorStep * i;
-    const i64 x = xMajor ? major : minor, y = xMajor ? minor : major;
-    reinterpret_cast<std::uint32_t*>(bits)[y * stride + x] = p;
+    StrokePixel(words, xMajor ? major : minor, xMajor ? minor : major, p);
+  }
+}
+
+void TCanvas::StrokePixel(std::uint32_t* words, std::int64_t x, std::int64_t y, std::uint32_t pixel) {
+  std::uint32_t* row = words + y * fTarget.Width();
+  if (fUnderpainting) {
+    fPainted->Paint(row, y, x, x, pixel);
+  } else {
+    row[x] = pixel;
   }
 }
 
@@ -205,6 +414,35 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
   const i64 reach = width / 2 + 1;
   const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
   const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
+
+  if (fUnderpainting) {
+    // Beneath: a band of 16 rows, then a row off the caps, whose columns in reach
+    // are all painted is passed over; only the rest is worked out exactly.
+    const StrokeBound bound(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
+                            static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
+    const i64 lastColumn = fTarget.Width() - 1;
+    const std::uint32_t pixel = TBitmap::ColorToPixel(color);
+    for (i64 top = y0; top <= y1;) {
+      const i64 bottom = std::min(y1, top - top % TPaintedPixels::kTileSize + TPaintedPixels::kTileSize - 1);
+      const Span band = bound.Columns(top, bottom, lastColumn);
+      if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
+        for (i64 y = top; y <= bottom; ++y) {
+          if (bound.Hugs(y)) {
+            const Span reachable = bound.Columns(y, y, lastColumn);
+            if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
+          }
+          const Span row = capsule.Row(y, capsule.DiscA(y));
+          const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
+          if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
+        }
+      }
+      top = bottom + 1;
+    }
+    // Beneath, no end cap is remembered for the next stroke: part of it may keep
+    // another stroke's colour.
+    return;
+  }
+
   for (i64 y = y0; y <= y1; ++y) {
     const Span discA = capsule.DiscA(y);
     const Span row = capsule.Row(y, discA);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,15 @@
 // - Polygon: the inside by the even-odd rule (a pixel is inside when its centre
 //   is; a centre exactly on an edge belongs to the span to its right) in the
 //   brush colour, then the closed outline with the pen.
+// - Painting beneath (BeginUnderpaint .. EndUnderpaint): every stroke of the pen
+//   (LineTo, Polyline, a polygon's outline) leaves alone the pixels that the
+//   strokes since BeginUnderpaint painted. So strokes given last to first leave
+//   exactly the picture that the same strokes first to last leave, while a stroke
+//   that falls wholly on pixels already painted costs a few checks per 16 rows
+//   instead of its area: how a long track whose strokes cross and recross the
+//   picture is drawn fast. Fills (the brush, FillRect, SetPixel, bitmap copies)
+//   paint as always and are not remembered; a change of the bitmap's size starts
+//   the record afresh.
 // - Ellipse (l, t, r, b): the pixels whose centres lie inside the ellipse that
 //   fills the rectangle, in the brush colour; the outline is the pen-coloured rim
 //   of those pixels: for width ≤ 1 those with a 4-neighbour outside, for wider
@@ -54,12 +64,17 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
+class TPaintedPixels;
+
 class TCanvas {
 public:
   static constexpr int kMaxPenWidth = 999;
   static constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 60;
 
-  explicit TCanvas(TBitmap& target) : fTarget(target) {}
+  explicit TCanvas(TBitmap& target);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
 
   TPen Pen;
   TBrush Brush;
@@ -78,6 +93,11 @@ public:
   void Polyline(std::span<const TPoint> points);
   void Polygon(std::span<const TPoint> points);
   void Ellipse(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+
+  // Painting beneath, see above; a second Begin starts the record afresh.
+  void BeginUnderpaint();
+  void EndUnderpaint();
+  bool Underpainting() const { return fUnderpainting; }
 
   // The rectangle in the brush colour (also for a clear brush: a fill is a fill).
   void FillRect(const TRect& rect);
@@ -101,6 +121,8 @@ private:
   void Stroke(TPoint from, TPoint to);
   void ThinLine(TPoint from, TPoint to, TColor color);
   void WideLine(TPoint from, TPoint to, int width, TColor color);
+  // Sets one pixel of a stroke, unless painting beneath finds it painted.
+  void StrokePixel(std::uint32_t* words, std::int64_t x, std::int64_t y, std::uint32_t pixel);
   // Takes the bitmap's pixels for writing, once per drawing call.
   std::uint32_t* Words() { return reinterpret_cast<std::uint32_t*>(fTarget.Bits()); }
   void HorizontalSpan(std::uint32_t* words, std::int64_t y, std::int64_t x0, std::int64_t x1, TColor color);
@@ -117,4 +139,24 @@ private:
     std::uint64_t generation = 0;
   };
   LastStroke fLastStroke;
+
+  // What the strokes painted since BeginUnderpaint; kept for the next time.
+  bool fUnderpainting = false;
+  std::unique_ptr<TPaintedPixels> fPainted;
+};
+
+// Paints beneath on a canvas (none when null) for as long as it lives.
+class TUnderpainting {
+public:
+  explicit TUnderpainting(TCanvas* canvas) : fCanvas(canvas) {
+    if (fCanvas) fCanvas->BeginUnderpaint();
+  }
+  ~TUnderpainting() {
+    if (fCanvas) fCanvas->EndUnderpaint();
+  }
+  TUnderpainting(const TUnderpainting&) = delete;
+  TUnderpainting& operator=(const TUnderpainting&) = delete;
+
+private:
+  TCanvas* fCanvas;
 };

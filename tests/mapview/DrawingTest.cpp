@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -162,6 +163,108 @@ TEST(MapDrawing, StrokesWithinOnePixelAreSkippedButTheLast) {
   EXPECT_EQ(f.surface.Pixel(399, 299), InterpolateColor(kShallow, kDeep, 100.0 / 1500));
   EXPECT_EQ(f.surface.Pixel(400, 300), InterpolateColor(kShallow, kDeep, 100.0 / 1500));
   EXPECT_EQ(f.surface.Pixel(401, 300), kWhite);
+}
+
+TEST(MapDrawing, StrokesLaidDownLastFirstGiveThePictureAndPensOfStrokesInOrder) {
+  // A survey whose points lie far apart on a 320 x 240 map, some off it, some
+  // without depth (gaps in the shadow), some on the pixel of the point before
+  // (skipped, but the last), and a selected segment over it.
+  std::uint32_t seed = 11;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int trackWidth : {1, 2}) {
+    ViewFixture f(320, 240);
+    TGPXDraw& v = f.view;
+    v.Options.BackGroundColor = kWhite;
+    v.ShadowMapEnabled = true;
+    v.Resize(320, 240);
+    v.TrackWidth = trackWidth;
+    v.MaxDepth = 3000;
+    auto survey = [&](int points) {
+      TTrackPoints track;
+      for (int i = 0; i < points; ++i) {
+        if (i % 40 == 39 || i == points - 1) {
+          track.push_back(track.back());
+          continue;
+        }
+        const double depth = next(5) == 0 ? 0 : 100 + next(2900);
+        track.push_back({v.YToLa(next(200) - 40), v.XToLo(next(260) - 40), depth});  // the lower right stays free
+      }
+      TGPXtrkseg& segment = AddTrack(f.doc, track);
+      segment.maxdepth = 3000;
+      segment.SetEnabled(true);
+      return &segment;
+    };
+    TGPXtrkseg* far = survey(2000);
+    f.doc.Selection.Add(survey(150));
+    ASSERT_TRUE(v.LaysLastFirst(*far, 0, far->Count() - 1, false));
+
+    struct Drawn {
+      TBitmap tracks, shadow;
+      TPoint trackPen, shadowPen;
+      TColor trackColor;
+    };
+    auto draw = [&](bool lastFirst, auto&& how) {
+      v.StrokesLastFirst = lastFirst;
+      how();
+      return Drawn{f.surface, v.ShadowMap, v.Canvas->PenPos, v.ShadowMap.Canvas().PenPos, v.Canvas->Pen.Color};
+    };
+    const auto redraw = [&] { v.Redraw(); };
+    const auto range = [&] {
+      f.surface.Fill(kWhite);
+      v.ShadowMap.Fill(kWhite);
+      v.DrawPointListFromTo(*far, 100, 1500, false);
+    };
+    for (const auto& how : {std::function<void()>(redraw), std::function<void()>(range)}) {
+      const Drawn fast = draw(true, how);
+      const Drawn plain = draw(false, how);
+      EXPECT_EQ(ViewFixture::ColoursOf(fast.shadow).size(), 2u) << trackWidth;
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+          ASSERT_EQ(fast.tracks.Pixel(x, y), plain.tracks.Pixel(x, y)) << trackWidth << " tracks at " << x << "," << y;
+          ASSERT_EQ(fast.shadow.Pixel(x, y), plain.shadow.Pixel(x, y)) << trackWidth << " shadow at " << x << "," << y;
+        }
+      EXPECT_EQ(fast.trackPen, plain.trackPen) << trackWidth;
+      EXPECT_EQ(fast.shadowPen, plain.shadowPen) << trackWidth;
+      EXPECT_EQ(fast.trackColor, plain.trackColor) << trackWidth;
+    }
+  }
+}
+
+TEST(MapDrawing, OnlyManyLongStrokesThatCoverThePictureOverAreLaidLastFirst) {
+  ViewFixture f(320, 240);
+  TGPXDraw& v = f.view;
+  v.ShadowMapEnabled = true;  // the widest pen: 30
+  // Points far apart: from corner to corner of the map, or a pixel along.
+  auto list = [&](int points, int step) {
+    TTrackPoints track;
+    for (int i = 0; i < points; ++i) {
+      const int x = step == 0 ? (i % 2) * 300 : (i * step) % 320, y = step == 0 ? (i % 3) * 100 : (i * step) / 320;
+      track.push_back({v.YToLa(y), v.XToLo(x), 500});
+    }
+    return &AddTrack(f.doc, track);
+  };
+  struct TCase {
+    const char* name;
+    TGPXtrkseg* list;
+    bool shadow;
+    bool lastFirst;
+  };
+  const TCase cases[] = {
+      {"2000 long strokes", list(2000, 0), true, true},
+      {"200 long strokes: too few", list(200, 0), true, false},
+      {"2000 strokes of a pixel", list(2000, 1), true, false},
+      {"400 strokes of 40 pixels, the thin pen covering the map once", list(400, 40), false, false},
+      {"the same with the shadow pen, many times", list(400, 40), true, true},
+  };
+  for (const TCase& c : cases) {
+    v.ShadowMapEnabled = c.shadow;
+    EXPECT_EQ(v.LaysLastFirst(*c.list, 0, c.list->Count() - 1, false), c.lastFirst) << c.name;
+  }
+  v.StrokesLastFirst = false;
+  EXPECT_FALSE(v.LaysLastFirst(*cases[0].list, 0, cases[0].list->Count() - 1, false));
 }
 
 TEST(MapDrawing, DrawListFromToDrawsOnlyItsRangeAndRefusesWithoutArea) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,32 @@ TEST(MapProjection, EveryPixelRoundTripsAndRoundingGoesHalfToEven) {
   v.BBox.Rm = 0;
   EXPECT_EQ(v.XToLo(100), 0);
   EXPECT_EQ(v.YToLa(100), 0);
+}
+
+TEST(MapProjection, PixelsAreRoundedAsNearbyintRoundsThemAtEveryMagnitude) {
+  // What the conversion must give: the nearest integer, halves to even, held to int64.
+  auto expected = [](long double v) -> std::int64_t {
+    const long double r = std::nearbyintl(v);
+    if (std::isnan(r)) return 0;
+    if (r >= 9.2233720368547758e18L) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2233720368547758e18L) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+  };
+  std::vector<double> longitudes = {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 0x1p52 - 0.5,
+                                   0x1p62, 0x1p63 - 1024, 0x1p63, -0x1p63, -0x1p64, 1e300, -1e300,
+                                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::uint64_t seed = 3;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+    longitudes.push_back(std::ldexp(mantissa, static_cast<int>(seed % 70)));
+  }
+  for (const double rm : {1.0, 3.7, 1e-3, 123456.789}) {
+    const TViewProjection projection{0, 0, rm, 0};
+    for (const double longitude : longitudes)
+      ASSERT_EQ(projection.LoToX64(longitude), expected(static_cast<long double>(longitude) * rm * K))
+          << longitude << " at scale " << rm;
+  }
 }
 
 TEST(MapProjection, IsOnScreenIncludesBothEnds) {

@@ -314,3 +314,123 @@ TEST(CanvasEllipse, AHugeEllipseDrawsItsVisiblePartOnly) {
     EXPECT_EQ(bmp.Pixel(x, 19), kRed) << x;
   }
 }
+
+namespace {
+
+struct ColouredStroke {
+  TPoint from, to;
+  TColor color;
+};
+
+// The strokes between consecutive points, each in a colour of its own.
+std::vector<ColouredStroke> Chain(const std::vector<TPoint>& points) {
+  std::vector<ColouredStroke> strokes;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    strokes.push_back({points[i - 1], points[i], static_cast<TColor>((i * 0x0A1B2Cu) & 0xFFFFFFu)});
+  return strokes;
+}
+
+// The strokes in order, or last first beneath one another; then one more stroke
+// as usual from where the first one ended, in its colour.
+TBitmap DrawStrokes(int w, int h, int penWidth, const std::vector<ColouredStroke>& strokes, bool lastFirst) {
+  TBitmap bmp(w, h);
+  bmp.FillRect({0, 0, w / 2, h}, 0x808080);  // what lies beneath is painted over either way
+  TCanvas& c = bmp.Canvas();
+  c.Pen.Width = penWidth;
+  auto draw = [&c](const ColouredStroke& s) {
+    c.Pen.Color = s.color;
+    c.MoveTo(s.from.X, s.from.Y);
+    c.LineTo(s.to.X, s.to.Y);
+  };
+  if (lastFirst) {
+    const TUnderpainting beneath(&c);
+    for (auto s = strokes.rbegin(); s != strokes.rend(); ++s) draw(*s);
+  } else {
+    for (const ColouredStroke& s : strokes) draw(s);
+  }
+  if (!strokes.empty()) draw({strokes.front().to, {w / 3, h / 2}, strokes.front().color});
+  return bmp;
+}
+
+std::string FirstDifference(const TBitmap& a, const TBitmap& b) {
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return "none";
+}
+
+}  // namespace
+
+TEST(CanvasUnderpaint, StrokesLastFirstBeneathOneAnotherLeaveThePictureOfStrokesInOrder) {
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  // Chords in and around a picture of 200 x 90: the tiles of 16 x 16 fill up and
+  // whole strokes come to lie on painted pixels.
+  std::vector<TPoint> chords;
+  std::uint32_t seed = 7;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int64_t>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int i = 0; i < 1500; ++i) chords.push_back({next(240) - 20, next(130) - 20});
+
+  struct Shape {
+    const char* name;
+    int w, h;
+    std::vector<TPoint> points;
+  };
+  const Shape shapes[] = {
+      {"crossing the edges", 70, 50, {{-20, -5}, {90, 70}, {100, 10}, {-10, 40}, {35, -30}, {35, 80}, {69, 49}}},
+      {"far-off ends", 70, 50,
+       {{-kFar, 5}, {kFar, 30}, {kFar, -kFar}, {INT64_MIN, INT64_MAX}, {20, 20}, {std::int64_t{1} << 62, 25}}},
+      {"wholly outside", 70, 50, {{-100, -100}, {-50, -80}, {200, -60}, {200, 200}, {-60, 49}}},
+      {"tiny and degenerate", 70, 50, {{10, 10}, {10, 10}, {11, 10}, {11, 11}, {11, 11}, {12, 13}, {0, 0}, {0, 0}}},
+      {"back and forth on one line", 70, 50, {{5, 25}, {60, 25}, {5, 25}, {60, 26}, {5, 24}, {60, 25}}},
+      {"many overlapping", 200, 90, chords},
+      {"a picture of one pixel", 1, 1, {{0, 0}, {5, 0}, {-3, 2}, {0, 0}}},
+  };
+  for (const Shape& shape : shapes) {
+    const std::vector<ColouredStroke> strokes = Chain(shape.points);
+    for (int width : {1, 2, 3, 4, 15, 30, 31, 999}) {
+      const TBitmap inOrder = DrawStrokes(shape.w, shape.h, width, strokes, false);
+      const TBitmap lastFirst = DrawStrokes(shape.w, shape.h, width, strokes, true);
+      ASSERT_TRUE(SamePixels(inOrder, lastFirst))
+          << shape.name << ", pen width " << width << ": first difference at " << FirstDifference(inOrder, lastFirst);
+    }
+  }
+}
+
+TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAlone) {
+  TBitmap bmp(40, 20);
+  TCanvas& c = bmp.Canvas();
+  c.Pen = {kRed, 5};
+  c.MoveTo(0, 10);
+  c.LineTo(39, 10);  // before: painted over below
+  c.BeginUnderpaint();
+  EXPECT_TRUE(c.Underpainting());
+  c.Pen.Color = kBlue;
+  c.MoveTo(20, 0);
+  c.LineTo(20, 19);
+  c.Pen.Color = kBlack;
+  c.MoveTo(0, 10);
+  c.LineTo(39, 10);
+  EXPECT_EQ(bmp.Pixel(5, 10), kBlack);
+  EXPECT_EQ(bmp.Pixel(20, 10), kBlue);  // the blue stroke lies on top
+  bmp.SetSize(50, 20);                  // a new size starts the record afresh
+  c.Pen.Color = kRed;
+  c.MoveTo(20, 0);
+  c.LineTo(20, 19);
+  EXPECT_EQ(bmp.Pixel(20, 10), kRed);
+  c.EndUnderpaint();
+  EXPECT_FALSE(c.Underpainting());
+  c.Pen.Color = kBlue;
+  c.MoveTo(0, 10);
+  c.LineTo(49, 10);
+  EXPECT_EQ(bmp.Pixel(20, 10), kBlue);
+  // Beginning again forgets what the strokes of the last time painted.
+  c.BeginUnderpaint();
+  c.Pen.Color = kBlack;
+  c.MoveTo(0, 10);
+  c.LineTo(49, 10);
+  c.EndUnderpaint();
+  EXPECT_EQ(bmp.Pixel(20, 10), kBlack);
+}
