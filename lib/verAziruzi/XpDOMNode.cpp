@@ -39,6 +39,10 @@ void XpAssertFailed(const char* what) { throw EAssertionFailed(std::string("Asse
 
 void XpRaiseDOM(EXpExceptionCode code) { throw TXpDOMException::CreateCode(code); }
 
+void XpCheckXmlName(const WideString& name) {
+  if (name.empty() || !XpIsValidXmlName(name)) XpRaiseDOM(ecInvalidNameErr);
+}
+
 char16_t XpAsciiUpper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit; }
 
 bool XpSameAsciiText(std::u16string_view a, std::u16string_view b) {

@@ -66,6 +66,7 @@ enum EXpExceptionCode {
   ecInuseAttributeErr,
   ecInvalidParamErr,
   ecExpectedToken,
+  ecNamespaceErr,  // a prefix bound to another namespace where the name is set
 };
 
 // A DOM error: a code, a value (the expected token for ecExpectedToken) and an
@@ -84,6 +85,8 @@ private:
 };
 
 [[noreturn]] void XpRaiseDOM(EXpExceptionCode code);
+// Raises ecInvalidNameErr unless the name is a valid XML name.
+void XpCheckXmlName(const WideString& name);
 
 // An immutable name shared by every node of a document that bears it.
 class TXpName {

@@ -159,7 +159,13 @@ private:
   // written nothing and with the reason, when no parser could read the text
   // back: a lone surrogate (no encoding can write one), a character XML 1.0
   // cannot carry (a control, U+FFFE, U+FFFF), as itself or as a reference.
+  // Also False when the tree would not read back: a name that is no XML name,
+  // a reserved instruction target, an attribute given twice.
   bool Encode(TXpStream& stream, WideString& reason) const;
+  // OutCharSet; when unset, the encoding the document's declaration names
+  // (one we write), else UTF-8.
+  TXpCharEncoding SaveEncoding() const;
+  WideString TextToSave(TXpCharEncoding encoding) const;
   // Encode for a save to `target`: False with the reason in Errors when the
   // text cannot be written whole.
   bool EncodeForSave(TXpStream& stream, const WideString& target);

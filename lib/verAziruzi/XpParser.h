@@ -311,13 +311,15 @@ public:
   TXpValueEvent OnStartElement;
 
 protected:
-  // Entity operations a derived parser may replace.
-  virtual int FindEntity(const WideString& sName, bool bAnyKind) const;
+  // Entity operations a derived parser may replace. General and parameter
+  // entities live in two name spaces, as XML has them: `bParameter` picks the
+  // one a reference looks in ('%' or '&').
+  virtual int FindEntity(const WideString& sName, bool bParameter) const;
   virtual WideString GetEntityNotation(const WideString& sName) const;
-  virtual WideString GetEntityPublicId(const WideString& sName) const;
-  virtual WideString GetEntitySystemId(const WideString& sName) const;
-  virtual int GetEntityClass(const WideString& sName, bool bAnyKind) const;
-  virtual WideString GetEntityValue(const WideString& sName, bool bAnyKind) const;
+  virtual WideString GetEntityPublicId(const WideString& sName, bool bParameter = false) const;
+  virtual WideString GetEntitySystemId(const WideString& sName, bool bParameter = false) const;
+  virtual int GetEntityClass(const WideString& sName, bool bParameter) const;
+  virtual WideString GetEntityValue(const WideString& sName, bool bParameter) const;
   virtual void ResolveExternalEntity(const WideString& sName, const WideString& sPublicId,
                                      const WideString& sSystemId, WideString& sValue);
   virtual void InitPredefinedEntities();
@@ -326,7 +328,8 @@ protected:
   void AddEntity(const WideString& sName, int wClass, bool bPeFlag, const WideString& sPublicId,
                  const WideString& sSystemId, const WideString& sValue, const WideString& sNotationName);
   void AddInternalEntity(const WideString& sName, const WideString& sValue, bool bPeFlag);
-  void AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId);
+  void AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
+                         bool bPeFlag);
   void AddUnparsedEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
                          const WideString& sNotationName);
   int IndexOfElement(const WideString& sName) const;
@@ -452,10 +455,10 @@ private:
   void ParseNotationDecl();
   void ParseConditionalSection();
   void ParseIgnoreSection();
-  void ParsePEReference(bool bAnyKind, bool bAppend, WideString& sValue);
+  void ParsePEReference(bool bAppend, WideString& sValue);
   // The reference to `sName` whose ';' follows; `bOpen`: the entity was open
   // when its name was read.
-  void ExpandPEReference(const WideString& sName, bool bOpen, bool bAnyKind, bool bAppend, WideString& sValue);
+  void ExpandPEReference(const WideString& sName, bool bOpen, bool bAppend, WideString& sValue);
   void CheckPENesting(const WideString& sText);
   void ParseEq();
 
@@ -512,8 +515,8 @@ private:
   std::vector<std::pair<WideString, TXpEntityInfo>> FEntityInfo;
   // Indexes of the first entity of each name, built once the table outgrows a
   // linear search.
-  std::unordered_map<WideString, int> fFirstEntity;         // any kind
-  std::unordered_map<WideString, int> fFirstGeneralEntity;  // general only
+  std::unordered_map<WideString, int> fFirstParameterEntity;
+  std::unordered_map<WideString, int> fFirstGeneralEntity;
   std::vector<WideString> FErrors;
   std::unique_ptr<TXpParserInput> FFilter;
   TXpCharEncoding FInCharSet = ceUnknown;

@@ -420,7 +420,12 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   // Looked up once: a document may hold millions of references.
   const int index = FindEntity(sName, false);
   const TXpEntityInfo* entity = index < 0 ? nullptr : &FEntityInfo[static_cast<std::size_t>(index)].second;
-  switch (entity ? entity->EntityClass : xpecUndeclared) {
+  const int entityClass = entity ? entity->EntityClass : xpecUndeclared;
+  // An attribute value holds text only: XML forbids a file's text there, and an
+  // unparsed entity is no text at all.
+  if (fInAttributeValue && (entityClass == xpecExternal || entityClass == xpecUnparsed))
+    FailText(u"Reference to external entity in attribute value: '" + sName + u"'");
+  switch (entityClass) {
     case xpecUndeclared:
       Fail(xpmUndeclaredEntity, u"'" + sName + u"'");
     case xpecInternal:
@@ -486,7 +491,7 @@ void TXpParser::ReadName(bool bFirstCharRule, WideString& sName) {
     --waiting;
     const bool open = IsEntityOpen(sName);
     WideString value;
-    ExpandPEReference(sName, open, true, false, value);
+    ExpandPEReference(sName, open, false, value);
     SkipWhitespace(true);
     ScanName(waiting > 0 || bFirstCharRule, sName);
   }
@@ -577,7 +582,7 @@ bool TXpParser::ParseLiteralBody(int wMode, bool& bReference, char16_t delimiter
       // Opening an external entity reports the pending text, which here is the
       // value read so far.
       WideString pending = TakeDataBuffer(true);
-      ExpandPEReference(name, IsEntityOpen(name), true, true, value);
+      ExpandPEReference(name, IsEntityOpen(name), true, value);
       pending += FDataBuffer;
       FDataBuffer = std::move(pending);
       if (FDocStack.size() > depth) SkipTextDeclaration();
