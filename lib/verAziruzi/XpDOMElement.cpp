@@ -191,7 +191,7 @@ void TXpElement::CheckNotInUse(const TXpAttribute* attribute) const {
   const TXpNode* holder = attribute->ParentNode();
   if (!holder) return;
   if (holder == this && Attributes() && Attributes()->IndexOf(attribute) >= 0) return;
-  if (holder->HoldsChildOrAttribute(attribute)) XpRaiseDOM(ecInuseAttributeErr);
+  if (holder->HoldsInPlace(attribute)) XpRaiseDOM(ecInuseAttributeErr);
 }
 
 // An attribute may hold children: this element must not be one of them, or

@@ -176,6 +176,9 @@ public:
   bool HasChildNodes() const { return !fChildNodes.fNodes.empty(); }
   // The node is in this node's child list or attribute map.
   bool HoldsChildOrAttribute(const TXpNode* node) const;
+  // Also as a namespace declaration or as the external subset: every place
+  // that names this node as the other's parent.
+  bool HoldsInPlace(const TXpNode* node) const;
   bool IsAfter(const TXpNode* node) const;
   bool IsSupported(const WideString& feature, const WideString& version) const;
   WideString ResolveNSPrefix(const WideString& prefix) const;
