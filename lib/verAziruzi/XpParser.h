@@ -82,11 +82,11 @@ inline constexpr std::int64_t kXpEntityOpeningCharge = 512;
 // an entity's text) weighs this much besides its text.
 inline constexpr std::int64_t kXpNodeCharge = 64;
 // A reference to an entity weighs this much besides the text it adds; one that
-// entity text holds, and an element that entity text starts, as much as any
-// node: the bound is reached after as many references or nodes as the parser
-// can follow in a fraction of a second, whatever short texts they add. A
-// document's own references (three bytes at least) stay below what its bytes
-// allow.
+// entity text holds weighs what it expands to, but no less than this. The
+// whole expansion of a reference is charged before it is read, so a laughs
+// shape is refused before any work; an element that entity text starts weighs
+// as much as any node. A document's own references (three bytes at least)
+// stay below what its bytes allow.
 inline constexpr std::int64_t kXpReferenceCharge = 16;
 inline constexpr int kXpMaxEntityNesting = 64;
 inline constexpr int kXpMaxElementNesting = 2048;
@@ -221,6 +221,10 @@ public:
   WideString SystemId;
   WideString Value;
   WideString NotationName;
+  // What expanding a general entity's text costs against the bound, the
+  // references it holds included (see TXpParser::ExpansionCost); -1 before it
+  // is first needed.
+  std::int64_t ExpansionCost = -1;
   // Where it was declared, the base of a relative system identifier; null for
   // a document read from memory. Entities declared in one file share it.
   std::shared_ptr<const TXpBaseDirContext> Base;
@@ -397,6 +401,10 @@ private:
   bool IsInputOpen(std::size_t depth, std::uint64_t serial) const;
   // Counts text the declarations add against the expansion bound.
   void ChargeExpansion(std::int64_t amount, const WideString& sName);
+  // The cost of expanding the general entity at `index`: its text, and for each
+  // reference the text holds, what that reference expands to but no less than
+  // a reference's weight. Computed once per entity, capped past the bound.
+  std::int64_t ExpansionCost(int index, int depth = 0);
   // The innermost entity being read, or null outside entities.
   const WideString* InnermostEntity() const;
   // Whether the current input is an internal entity's replacement text: what

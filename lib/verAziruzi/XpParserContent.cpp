@@ -413,6 +413,7 @@ TXpUcs4Char TXpParser::ParseCharRef() {
 }
 
 void TXpParser::ParseEntityRef(WideString& sName) {
+  const TXpParserInput* referenceInput = FFilter.get();
   ReadName(true, sName);
   // Taken before the ';' is matched.
   bool open = IsEntityOpen(sName);
@@ -420,6 +421,9 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   // Looked up once: a document may hold millions of references.
   const int index = FindEntity(sName, false);
   const TXpEntityInfo* entity = index < 0 ? nullptr : &FEntityInfo[static_cast<std::size_t>(index)].second;
+  // A reference read whole from an entity's text was paid for with the
+  // reference that expanded that text; any other pays for its whole expansion now.
+  const bool prepaid = InEntityText() && FFilter.get() == referenceInput;
   const int entityClass = entity ? entity->EntityClass : xpecUndeclared;
   // An attribute value holds text only: XML forbids a file's text there, and an
   // unparsed entity is no text at all.
@@ -433,7 +437,8 @@ void TXpParser::ParseEntityRef(WideString& sName) {
         PushString(entity->Value);
       } else {
         CheckEntityReference(sName, open);
-        PushEntityText(sName, entity->Value, true);
+        if (!prepaid) ChargeExpansion(kXpReferenceCharge + ExpansionCost(index), sName);
+        PushEntityText(sName, entity->Value, false);
       }
       break;
     case xpecUnparsed:
@@ -449,6 +454,35 @@ void TXpParser::ParseEntityRef(WideString& sName) {
       if (FDocStack.size() > depth) SkipTextDeclaration();
     }
   }
+}
+
+std::int64_t TXpParser::ExpansionCost(int index, int depth) {
+  constexpr std::int64_t kInProgress = -2;
+  constexpr std::int64_t kCap = kXpMaxEntityExpansion + 1;  // any more is refused all the same
+  TXpEntityInfo& entity = FEntityInfo[static_cast<std::size_t>(index)].second;
+  if (entity.ExpansionCost >= 0) return entity.ExpansionCost;
+  const WideString& text = entity.Value;
+  std::int64_t cost = static_cast<std::int64_t>(text.size());
+  // A ring, or a chain deeper than the parser follows, fails when it is read;
+  // until then its text is all it costs.
+  if (entity.ExpansionCost == kInProgress || depth >= kXpMaxEntityNesting) return cost;
+  entity.ExpansionCost = kInProgress;
+  // References as the content grammar reads them; one inside a comment or a
+  // CDATA section is counted too, which errs on the safe side.
+  for (std::size_t at = text.find(u'&'); at != WideString::npos && cost < kCap; at = text.find(u'&', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != u';' && XpIsValidNameUnit(end == at + 1, text[end])) ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != u';') continue;
+    const WideString name = text.substr(at + 1, end - at - 1);
+    const int referenced = FindEntity(name, false);
+    if (referenced < 0 || IsPredefinedEntity(name)) continue;
+    std::int64_t weight = kXpReferenceCharge;
+    if (FEntityInfo[static_cast<std::size_t>(referenced)].second.EntityClass == xpecInternal)
+      weight = std::max(weight, ExpansionCost(referenced, depth + 1));
+    cost = std::min(kCap, cost + weight);
+  }
+  entity.ExpansionCost = std::min(kCap, cost);
+  return entity.ExpansionCost;
 }
 
 // The ';' of a reference. An entity input used up by it stays on the stack

@@ -46,11 +46,11 @@ TEST(XpParserLimits, BillionLaughsAreBounded) {
   EXPECT_THAT(ParseError(laughs), HasSubstr("Error: Entity expansion limit exceeded at: l"));
 }
 
-// Expansions to the bound of a big file (16 M): each reference and each element
-// an entity's text holds weighs as much as a node, far more than its few
-// characters, so the bound comes after as many references as the parser follows
-// in a fraction of a second, whatever the shape: text, an attribute value,
-// elements, or blanks in element content, which add no text at all.
+// Expansions to the bound of a big file (16 M): a reference is charged its
+// whole expansion before it is read, each reference inside weighing at least as
+// much as a short text, so the refusal comes before the work, whatever the
+// shape: text, an attribute value, elements, blanks in element content, or
+// nothing at all.
 TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
   const std::string padding = "<!--" + std::string(2000000, 'p') + "-->";
   auto chain = [](const std::string& leaf) {
@@ -69,6 +69,8 @@ TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
       {"elements", "<!DOCTYPE a [<!ELEMENT a ANY><!ELEMENT e EMPTY>" + chain("<e/>") + "]>" + padding + "<a>&l9;</a>"},
       {"blanks in element content",
        "<!DOCTYPE a [<!ELEMENT a (e*)><!ELEMENT e EMPTY>" + chain("  ") + "]>" + padding + "<a>&l9;</a>"},
+      {"nothing", "<!DOCTYPE a [" + chain("") + "]>" + padding + "<a>&l9;</a>"},
+      {"nothing in an attribute", "<!DOCTYPE a [" + chain("") + "]>" + padding + "<a v=\"&l9;\"/>"},
   };
   for (const Shape& shape : shapes) {
     TXpParser parser;
@@ -91,6 +93,28 @@ TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
     // An element of "elements" weighs a node, and so does the reference that made it.
     EXPECT_LE(elements, static_cast<std::size_t>(kXpMaxEntityExpansion / (2 * kXpNodeCharge)) + 1) << shape.what;
   }
+}
+
+// A small document that expands to well below the bound loads, however its
+// text is split among entities: a reference inside entity text weighs what it
+// expands to, not a fixed premium per reference.
+TEST(XpParserLimits, ModestAmplificationLoads) {
+  const std::string declarations =
+      "<!DOCTYPE r [<!ENTITY f '" + std::string(18, 'x') + "'><!ENTITY e '" + Repeat("&f;", 12) + "'>]>";
+  const std::string references = Repeat("&e;", 2185);  // 471 960 characters from 6.8 KB
+  for (const std::string& root : {"<r a=\"" + references + "\"/>", "<r>" + references + "</r>"}) {
+    std::string text;
+    TXpParser parser;
+    parser.OnAttribute = [&](TXpComponent*, const WideString&, const WideString& value, bool) { text += U8(value); };
+    parser.OnCharData = [&](TXpComponent*, const WideString& value) { text += U8(value); };
+    const std::string document = declarations + root;
+    ASSERT_LT(document.size(), 7000u);
+    ASSERT_TRUE(parser.ParseMemory(document.data(), static_cast<int>(document.size()))) << U8(parser.GetErrorMsg(0));
+    EXPECT_EQ(text, std::string(471960, 'x'));
+  }
+  // The same characters many times over are still refused.
+  const std::string tooMany = declarations + "<r>" + Repeat("&e;", 6000) + "</r>";
+  EXPECT_THAT(ParseError(tooMany), EndsWith("Error: Entity expansion limit exceeded at: e"));
 }
 
 // A document's own references weigh less than the bytes they take, so a file of
