@@ -623,9 +623,10 @@ bool TXpNode::IsSupported(const WideString& feature, const WideString& version) 
   return XpSameAsciiText(feature, u"XML") && (version == u"1.0" || version == u"2.0");
 }
 
-WideString TXpNode::ResolveNSPrefix(const WideString& prefix) const {
+WideString TXpNode::ResolveNSPrefix(const WideString& prefix, std::size_t* visited) const {
   for (const TXpNode* node = this; node && (node->fNodeType == ELEMENT_NODE || node->fNodeType == ATTRIBUTE_NODE);
        node = node->fParentNode) {
+    if (visited) ++*visited;
     if (prefix.empty()) {
       if (node->Flag(kDeclaresDefault) || !node->Defaultnamespace().empty()) return node->Defaultnamespace();
     } else if (const TXpNamedNodeMap* declarations = node->NamespaceList()) {
@@ -824,12 +825,12 @@ WideString TXpNode::Prefix() const {
   return colon == WideString::npos ? WideString() : name.substr(0, colon);
 }
 
-WideString TXpNode::NamespaceURI() const {
+WideString TXpNode::NamespaceURI(std::size_t* visited) const {
   const WideString prefix = Prefix();
   // An attribute without a prefix is in no namespace, whatever its element's
   // default is, unless it was made with one.
   if (fNodeType == ATTRIBUTE_NODE && prefix.empty()) return Defaultnamespace();
-  WideString uri = ResolveNSPrefix(prefix);
+  WideString uri = ResolveNSPrefix(prefix, visited);
   if (!uri.empty() || prefix.empty()) return uri;
   if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";
   // A node made with a namespace and a prefix nothing above it declares.

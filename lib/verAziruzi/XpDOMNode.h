@@ -181,7 +181,8 @@ public:
   bool HoldsInPlace(const TXpNode* node) const;
   bool IsAfter(const TXpNode* node) const;
   bool IsSupported(const WideString& feature, const WideString& version) const;
-  WideString ResolveNSPrefix(const WideString& prefix) const;
+  // `visited`, when given, counts the nodes the search passes.
+  WideString ResolveNSPrefix(const WideString& prefix, std::size_t* visited = nullptr) const;
   std::unique_ptr<TXpNodeList> GetChildNodesByNodeType(int type) const;
   std::unique_ptr<TXpNodeList> GetNodesByNodeType(int type) const;
   std::unique_ptr<TXpNodeList> GetChildrenByName(int type, const WideString& name) const;
@@ -229,7 +230,7 @@ public:
   virtual WideString LocationPath() const;
   WideString LocalName() const;
   WideString Prefix() const;
-  WideString NamespaceURI() const;
+  WideString NamespaceURI(std::size_t* visited = nullptr) const;
   virtual WideString BaseURI() const;
   // The text of the subtree: Text with a space between pieces, StringValue without.
   WideString Text() const;
