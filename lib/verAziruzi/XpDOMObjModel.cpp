@@ -284,15 +284,57 @@ WideString RepeatedAttributeReason(const TXpElement* element) {
   return {};
 }
 
-// Why a parser could not read the tree's markup back, or nothing: a name that
-// is no XML name, a reserved instruction target, an attribute given twice.
-// Walked without recursion, as deep as the tree is.
+bool IsDeclaration(int type) {
+  return type == DTD_ELEMENT_NODE || type == DTD_ATTLIST_NODE || type == DTD_ENTITY_NODE ||
+         type == DTD_NOTATION_NODE || type == DTD_CONDITIONAL_NODE;
+}
+
+bool IsBlankText(const TXpNode* node) {
+  if (node->NodeType() != TEXT_NODE) return false;
+  for (char16_t unit : node->NodeValue())
+    if (!XpIsXmlWhitespace(unit)) return false;
+  return true;
+}
+
+// Why the child cannot stand where the tree operations let it be put, or
+// nothing. `elementsBefore`: the document's elements before it.
+WideString MisplacedReason(const TXpNode* parent, const TXpNode* child, int elementsBefore) {
+  const int type = child->NodeType();
+  const int parentType = parent->NodeType();
+  if (type == ATTRIBUTE_NODE || type == DOCUMENT_FRAGMENT_NODE || type == DTD_ELEMENT_GROUP_NODE ||
+      type == DTD_ELEMENT_CONTENT_NODE || type == DTD_ATT_DEFINITION_NODE || type == XPATH_TOKEN_NODE)
+    return {};  // the writer leaves these out wherever they stand
+  if (parentType == DOCUMENT_TYPE_NODE || parentType == DTD_CONDITIONAL_NODE) {
+    // Conditional sections belong to an external subset, which is written as its name.
+    if (type == DTD_CONDITIONAL_NODE) return u"The document type holds a conditional section";
+    if (IsDeclaration(type) || type == COMMENT_NODE || type == PROCESSING_INSTRUCTION_NODE || IsBlankText(child))
+      return {};
+    return u"The document type holds a node that is no declaration";
+  }
+  if (IsDeclaration(type)) return u"The document holds a declaration outside its document type";
+  if (type == DOCUMENT_TYPE_NODE) {
+    if (parentType != DOCUMENT_NODE) return u"The document holds a document type below its start";
+    if (elementsBefore > 0) return u"The document holds a document type after its element";
+    return {};
+  }
+  if (parentType != DOCUMENT_NODE) return {};
+  if (type == ELEMENT_NODE && elementsBefore > 0) return u"The document holds more than one element at its top";
+  if (type == ELEMENT_NODE || type == COMMENT_NODE || type == PROCESSING_INSTRUCTION_NODE || IsBlankText(child))
+    return {};
+  return u"The document holds text outside its element";
+}
+
+// Why a parser could not read the tree's markup back, or nothing: a node where
+// the markup allows none, a name that is no XML name, a reserved instruction
+// target, an attribute given twice. Walked without recursion, as deep as the
+// tree is.
 WideString UnreadableTreeReason(const TXpDocument& document) {
   struct TFrame {
     const TXpNode* node;
     std::size_t next;
   };
   std::vector<TFrame> stack{{&document, 0}};
+  int documentElements = 0;
   while (!stack.empty()) {
     TFrame& frame = stack.back();
     const TXpNodeVector& children = frame.node->ChildNodes()->Nodes();
@@ -302,7 +344,9 @@ WideString UnreadableTreeReason(const TXpDocument& document) {
     }
     const bool leading = frame.node == &document && frame.next == 0;
     const TXpNode* child = children[frame.next++];
-    WideString reason = BadNameReason(child, leading && IsXmlDeclaration(child));
+    WideString reason = MisplacedReason(frame.node, child, frame.node == &document ? documentElements : 0);
+    if (frame.node == &document && child->NodeType() == ELEMENT_NODE) ++documentElements;
+    if (reason.empty()) reason = BadNameReason(child, leading && IsXmlDeclaration(child));
     if (reason.empty() && child->NodeType() == ELEMENT_NODE) {
       const auto* element = static_cast<const TXpElement*>(child);
       reason = RepeatedAttributeReason(element);

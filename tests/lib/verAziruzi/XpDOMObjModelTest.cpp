@@ -307,6 +307,26 @@ TEST_F(ObjModelTest, SavesRefuseTreesThatWouldNotReadBack) {
          r->Attributes()->Add(second);
        },
        "The element \"r\" holds the attribute \"id\" twice and cannot be written"},
+      {"a second element at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateElement(u"s")); },
+       "The document holds more than one element at its top and cannot be written"},
+      {"text at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateTextNode(u"t")); },
+       "The document holds text outside its element and cannot be written"},
+      {"a document type after the element",
+       [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateDocumentType(u"r", false)); },
+       "The document holds a document type after its element and cannot be written"},
+      {"a declaration in an element",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         r->AppendChild(type->CreateDTDEntity(u"e"));
+       },
+       "The document holds a declaration outside its document type and cannot be written"},
+      {"an element in the document type",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         d->InsertBefore(type, r);
+         type->AppendChild(d->CreateElement(u"e"));
+       },
+       "The document type holds a node that is no declaration and cannot be written"},
       {"two attributes our parser takes for one",
        [](TXpDocument*, TXpElement* r) {
          r->SetAttribute(u"lat", u"1");
