@@ -324,6 +324,22 @@ WideString MisplacedReason(const TXpNode* parent, const TXpNode* child, int elem
   return u"The document holds text outside its element";
 }
 
+// A default value is written as it stands, its references included: each must
+// name a text entity declared before it, or the default reads back as an error.
+WideString UndeclaredInDefaultReason(const TXpNode* definition, const std::unordered_set<WideString>& declared) {
+  const WideString& value = definition->NodeValue();
+  for (std::size_t at = value.find(u'&'); at != WideString::npos; at = value.find(u'&', at + 1)) {
+    if (at + 1 < value.size() && value[at + 1] == u'#') continue;
+    const std::size_t end = value.find(u';', at);
+    const WideString name = value.substr(at + 1, end == WideString::npos ? WideString::npos : end - at - 1);
+    if (name == u"lt" || name == u"gt" || name == u"amp" || name == u"apos" || name == u"quot" || declared.count(name))
+      continue;
+    return u"The default of the attribute \"" + definition->NodeName() + u"\" names the entity \"" + name +
+           u"\", which no declaration before it makes";
+  }
+  return {};
+}
+
 // Why a parser could not read the tree's markup back, or nothing: a node where
 // the markup allows none, a name that is no XML name, a reserved instruction
 // target, an attribute given twice. Walked without recursion, as deep as the
@@ -335,6 +351,7 @@ WideString UnreadableTreeReason(const TXpDocument& document) {
   };
   std::vector<TFrame> stack{{&document, 0}};
   int documentElements = 0;
+  std::unordered_set<WideString> textEntities;  // the internal general entities declared so far
   while (!stack.empty()) {
     TFrame& frame = stack.back();
     const TXpNodeVector& children = frame.node->ChildNodes()->Nodes();
@@ -347,6 +364,22 @@ WideString UnreadableTreeReason(const TXpDocument& document) {
     WideString reason = MisplacedReason(frame.node, child, frame.node == &document ? documentElements : 0);
     if (frame.node == &document && child->NodeType() == ELEMENT_NODE) ++documentElements;
     if (reason.empty()) reason = BadNameReason(child, leading && IsXmlDeclaration(child));
+    const auto noteEntity = [&textEntities](const TXpNode* node) {
+      if (node->NodeType() != DTD_ENTITY_NODE) return;
+      const auto* entity = static_cast<const TXpDTDEntity*>(node);
+      if (!entity->IsPE() && entity->SystemID().empty() && entity->NotationName().empty())
+        textEntities.insert(entity->NodeName());
+    };
+    noteEntity(child);
+    // The external subset's entities count wherever the internal subset names them.
+    if (child->NodeType() == DOCUMENT_TYPE_NODE)
+      if (const TXpDocumentType* external = static_cast<const TXpDocumentType*>(child)->ExternalDTD())
+        XpWalkDescendants(external, [&](TXpNode* node) {
+          noteEntity(node);
+          return TXpWalkStep::Continue;
+        });
+    if (reason.empty() && child->NodeType() == DTD_ATT_DEFINITION_NODE)
+      reason = UndeclaredInDefaultReason(child, textEntities);
     if (reason.empty() && child->NodeType() == ELEMENT_NODE) {
       const auto* element = static_cast<const TXpElement*>(child);
       reason = RepeatedAttributeReason(element);

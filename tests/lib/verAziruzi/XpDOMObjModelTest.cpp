@@ -327,6 +327,16 @@ TEST_F(ObjModelTest, SavesRefuseTreesThatWouldNotReadBack) {
          type->AppendChild(d->CreateElement(u"e"));
        },
        "The document type holds a node that is no declaration and cannot be written"},
+      {"a default naming an entity no longer declared",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         d->InsertBefore(type, r);
+         TXpRef<TXpDTDAttlist> list = type->CreateDTDAttlist(u"r");
+         type->AppendChild(list);
+         list->AppendChild(list->CreateDTDAttDefinition(u"d", 1, nullptr, 1, u"v &gone;"));
+       },
+       "The default of the attribute \"d\" names the entity \"gone\", which no declaration before it makes and "
+       "cannot be written"},
       {"two attributes our parser takes for one",
        [](TXpDocument*, TXpElement* r) {
          r->SetAttribute(u"lat", u"1");
