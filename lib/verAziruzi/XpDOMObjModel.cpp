@@ -393,6 +393,7 @@ WideString UnreadableTreeReason(const TXpDocument& document) {
                           static_cast<const TXpDocumentType*>(child)->IsExternalDTD();
     if (!external && child->HasChildNodes()) stack.push_back({child, 0});
   }
+  if (documentElements == 0) return u"The document has no element and cannot be written";
   return {};
 }
 

@@ -36,12 +36,16 @@ public:
   bool LoadStream(TXpStream& oStream);
   bool LoadMemory(const void* buffer, int aSize);
 
-  // --- Saving, in OutCharSet. A local file is replaced only when the whole text
-  // is written; "file://" in any letter case names a local file, a leading
-  // "ftp://" an upload. False, with the reason in Errors, when the file system,
-  // the stream or the transfer refuses, or the text holds a lone surrogate; a
-  // character the encoding cannot hold raises EXpStreamError before anything
-  // is written.
+  // --- Saving, in OutCharSet, or when it is unset in the encoding the
+  // document's XML declaration names, else UTF-8; the declaration written names
+  // the encoding written, and ISO-8859-1 gets one when the document has none. A
+  // local file is replaced only when the whole text is written; "file://" in
+  // any letter case names a local file, a leading "ftp://" an upload. False,
+  // with the reason in Errors, when the file system, the stream or the transfer
+  // refuses, or when no parser would read the text back (a lone surrogate, a
+  // name that is no XML name, an attribute given twice, a node where the markup
+  // allows none); a character the encoding cannot hold raises EXpStreamError
+  // before anything is written.
   bool SaveToFile(const WideString& sFile);
   bool SaveToStream(TXpStream& oStream);
 

@@ -307,6 +307,8 @@ TEST_F(ObjModelTest, SavesRefuseTreesThatWouldNotReadBack) {
          r->Attributes()->Add(second);
        },
        "The element \"r\" holds the attribute \"id\" twice and cannot be written"},
+      {"no element", [](TXpDocument* d, TXpElement* r) { d->RemoveChild(r); },
+       "The document has no element and cannot be written"},
       {"a second element at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateElement(u"s")); },
        "The document holds more than one element at its top and cannot be written"},
       {"text at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateTextNode(u"t")); },
