@@ -219,14 +219,28 @@ void TXpElement::SetAttribute(const WideString& name, const WideString& value) {
   PutAttribute(attribute);
 }
 
+// An attribute set again where it is leaves its place first, so that no
+// lookup by name that finds another of its name leaves it in the map twice.
+// Answers it, with a reference, when it was held; null otherwise.
+TXpRef<TXpAttribute> TXpElement::TakeOutIfHeld(TXpAttribute* attribute) {
+  TXpNamedNodeMap* attributes = Attributes();
+  const int at = attributes ? attributes->IndexOf(attribute) : -1;
+  if (at < 0) return nullptr;
+  TXpRef<TXpAttribute> kept = TXpRef<TXpAttribute>::Share(attribute);
+  attributes->Delete(at);
+  return kept;
+}
+
 TXpRef<TXpAttribute> TXpElement::SetAttributeNode(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
   CheckNotAbove(newAttr);
+  TXpRef<TXpAttribute> kept = TakeOutIfHeld(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItem(newAttr->NodeName());
-  if (removed.get() != newAttr) ClearOwnerElement(removed, this);
+  ClearOwnerElement(removed, this);
   newAttr->SetOwnerDocument(OwnerDocument());
   PutAttribute(newAttr);
-  return TXpRef<TXpAttribute>::Downcast(std::move(removed));
+  // Set again where it is, it replaced itself.
+  return removed ? TXpRef<TXpAttribute>::Downcast(std::move(removed)) : std::move(kept);
 }
 
 void TXpElement::SetAttributeNodes(const std::vector<TXpRef<TXpAttribute>>& attributes) {
@@ -322,14 +336,15 @@ TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
   CheckNotAbove(newAttr);
   CheckPrefixBindable(newAttr->Prefix(), newAttr->Defaultnamespace());
+  TXpRef<TXpAttribute> kept = TakeOutIfHeld(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItemNS(newAttr->NamespaceURI(), newAttr->NodeName());
-  if (removed.get() != newAttr) ClearOwnerElement(removed, this);
+  ClearOwnerElement(removed, this);
   // Adopted as SetAttributeNode adopts: the attribute answers for this
   // element's document from now on.
   newAttr->SetOwnerDocument(OwnerDocument());
   PutAttribute(newAttr);
   DeclareNamespace(newAttr->Prefix(), newAttr->Defaultnamespace());
-  return TXpRef<TXpAttribute>::Downcast(std::move(removed));
+  return removed ? TXpRef<TXpAttribute>::Downcast(std::move(removed)) : std::move(kept);
 }
 
 void TXpElement::RemoveAttributeNS(const WideString& namespaceURI, const WideString& localName) {

@@ -119,6 +119,7 @@ private:
   // Raises ecNamespaceErr when the prefix is bound here to another namespace.
   void CheckPrefixBindable(const WideString& prefix, const WideString& uri) const;
   void CheckNotInUse(const TXpAttribute* attribute) const;
+  TXpRef<TXpAttribute> TakeOutIfHeld(TXpAttribute* attribute);
   void CheckNotAbove(const TXpAttribute* attribute) const;
   static void ClearOwnerElement(TXpNode* attribute, const TXpNode* element);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "DomFixture.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
@@ -246,6 +247,30 @@ TEST_F(ElementTest, AttributeSettersCheckNamesAndAdopt) {
   std::unique_ptr<TXpNodeList> top = foreign->SelectNodes(u"/");
   ASSERT_EQ(top->Length(), 1);
   EXPECT_EQ(top->Item(0), doc);
+}
+
+// An attribute set again on the element that holds it keeps one place, also
+// when a lookup by its name finds another of that name first, or finds none
+// (an attribute in no namespace, set through the NS form).
+TEST_F(ElementTest, AnAttributeSetAgainWhereItIsKeepsOnePlace) {
+  trkpt->SetAttribute(u"xmlns", u"urn:d");
+  trkpt->SetAttribute(u"lat", u"1");
+  TXpAttribute* xmlns = trkpt->GetAttributeNode(u"xmlns");
+  TXpAttribute* lat = trkpt->GetAttributeNode(u"lat");
+  TXpRef<TXpAttribute> twin = doc->CreateAttribute(u"lat");
+  trkpt->Attributes()->Insert(0, twin);  // a second "lat", found first by name
+  for (const auto& set : std::vector<std::function<void()>>{[&] { trkpt->SetAttributeNodeNS(xmlns); },
+                                                             [&] { trkpt->SetAttributeNode(lat); },
+                                                             [&] { trkpt->SetAttributeNodeNS(lat); }})
+    set();
+  int held = 0;
+  for (const TXpNode* attribute : trkpt->Attributes()->Nodes()) held += attribute == xmlns || attribute == lat;
+  EXPECT_EQ(held, 2);
+  // Moved away, neither is left behind to close a ring.
+  TXpRef<TXpElement> other = doc->CreateElement(u"other");
+  other->AppendChild(trkpt->Attributes()->Item(trkpt->Attributes()->IndexOf(xmlns)));
+  EXPECT_EQ(trkpt->Attributes()->IndexOf(xmlns), -1);
+  EXPECT_EQ(xmlns->ParentNode(), other.get());
 }
 
 TEST_F(ElementTest, AttributeNodesBelongToOneElementAtATime) {
