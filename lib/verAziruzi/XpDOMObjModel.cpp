@@ -472,20 +472,42 @@ WideString TXpObjModel::TextToSave(TXpCharEncoding encoding) const {
   return text;
 }
 
+namespace {
+
+// Why our own parser does not read the bytes back, or nothing. A document with
+// an external subset is not tried: the subset lies beside the file written,
+// which the parser reading memory cannot find.
+WideString ReadBackReason(const TXpDocument& document, TXpMemoryStream& encoded) {
+  for (const TXpNode* child : document.ChildNodes()->Nodes())
+    if (child->NodeType() == DOCUMENT_TYPE_NODE && static_cast<const TXpDocumentType*>(child)->ExternalDTD())
+      return {};
+  TXpParser parser;
+  parser.AllowRemoteSources = false;
+  if (parser.ParseMemory(encoded.Memory(), static_cast<int>(encoded.Size()))) return {};
+  return u"The text written would not read back (" + parser.GetErrorMsg(0) + u")";
+}
+
+}  // namespace
+
 bool TXpObjModel::Encode(TXpStream& stream, WideString& reason) const {
-  // Checked before the filter exists: it would write what stands before.
   reason = UnreadableTreeReason(*omDocument);
   if (!reason.empty()) return false;
   const TXpCharEncoding encoding = SaveEncoding();
   const WideString text = TextToSave(encoding);
   reason = UnwritableReason(text);
   if (!reason.empty()) return false;
-  TXpOutCharFilter filter(&stream, static_cast<int>(2 * text.size()) + 16);
-  filter.SetWriteUTF8Signature(WriteUTF8Signature);
-  filter.SetFormat(XpEncodingToStreamFormat(encoding));
-  const bool whole = filter.PutString(text);
-  filter.Flush();
-  return whole;
+  // Encoded whole and read back before the caller's stream sees a byte.
+  TXpMemoryStream encoded;
+  {
+    TXpOutCharFilter filter(&encoded, static_cast<int>(2 * text.size()) + 16);
+    filter.SetWriteUTF8Signature(WriteUTF8Signature);
+    filter.SetFormat(XpEncodingToStreamFormat(encoding));
+    filter.PutString(text);
+    filter.Flush();
+  }
+  reason = ReadBackReason(*omDocument, encoded);
+  if (!reason.empty()) return false;
+  return stream.Write(encoded.Memory(), encoded.Size()) == encoded.Size();
 }
 
 bool TXpObjModel::EncodeForSave(TXpStream& stream, const WideString& target) {

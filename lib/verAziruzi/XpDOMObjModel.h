@@ -164,7 +164,8 @@ private:
   // back: a lone surrogate (no encoding can write one), a character XML 1.0
   // cannot carry (a control, U+FFFE, U+FFFF), as itself or as a reference.
   // Also False when the tree would not read back: a name that is no XML name,
-  // a reserved instruction target, an attribute given twice.
+  // a reserved instruction target, an attribute given twice, a node where the
+  // markup allows none, or text our own parser refuses when it reads it back.
   bool Encode(TXpStream& stream, WideString& reason) const;
   // OutCharSet; when unset, the encoding the document's declaration names
   // (one we write), else UTF-8.

@@ -223,8 +223,11 @@ public:
   WideString NotationName;
   // What expanding a general entity's text costs against the bound, the
   // references it holds included (see TXpParser::ExpansionCost); -1 before it
-  // is first needed.
+  // is first needed. Not exact when the references reach a ring, or deeper
+  // than the parser follows: the parse fails there, and until then its
+  // references are charged one by one as they are read.
   std::int64_t ExpansionCost = -1;
+  bool ExpansionExact = false;
   // Where it was declared, the base of a relative system identifier; null for
   // a document read from memory. Entities declared in one file share it.
   std::shared_ptr<const TXpBaseDirContext> Base;
@@ -403,8 +406,9 @@ private:
   void ChargeExpansion(std::int64_t amount, const WideString& sName);
   // The cost of expanding the general entity at `index`: its text, and for each
   // reference the text holds, what that reference expands to but no less than
-  // a reference's weight. Computed once per entity, capped past the bound.
-  std::int64_t ExpansionCost(int index, int depth = 0);
+  // a reference's weight. Computed once per entity, capped past the bound;
+  // `exact` False when it reaches a ring or deeper than the parser follows.
+  std::int64_t ExpansionCost(int index, bool& exact, int depth = 0);
   // The innermost entity being read, or null outside entities.
   const WideString* InnermostEntity() const;
   // Whether the current input is an internal entity's replacement text: what

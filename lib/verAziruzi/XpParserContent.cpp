@@ -423,7 +423,7 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   const TXpEntityInfo* entity = index < 0 ? nullptr : &FEntityInfo[static_cast<std::size_t>(index)].second;
   // A reference read whole from an entity's text was paid for with the
   // reference that expanded that text; any other pays for its whole expansion now.
-  const bool prepaid = InEntityText() && FFilter.get() == referenceInput;
+  const bool prepaid = FFilter.get() == referenceInput && FFilter->Prepaid;
   const int entityClass = entity ? entity->EntityClass : xpecUndeclared;
   // An attribute value holds text only: XML forbids a file's text there, and an
   // unparsed entity is no text at all.
@@ -437,8 +437,12 @@ void TXpParser::ParseEntityRef(WideString& sName) {
         PushString(entity->Value);
       } else {
         CheckEntityReference(sName, open);
-        if (!prepaid) ChargeExpansion(kXpReferenceCharge + ExpansionCost(index), sName);
-        PushEntityText(sName, entity->Value, false);
+        bool exact = true;
+        const std::int64_t cost = prepaid ? 0 : ExpansionCost(index, exact);
+        if (!prepaid && exact) ChargeExpansion(kXpReferenceCharge + cost, sName);
+        // An expansion not known exactly pays for each text as it is read.
+        PushEntityText(sName, entity->Value, !exact);
+        if (exact && !entity->Value.empty()) FFilter->Prepaid = true;
       }
       break;
     case xpecUnparsed:
@@ -456,17 +460,23 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   }
 }
 
-std::int64_t TXpParser::ExpansionCost(int index, int depth) {
+std::int64_t TXpParser::ExpansionCost(int index, bool& exact, int depth) {
   constexpr std::int64_t kInProgress = -2;
   constexpr std::int64_t kCap = kXpMaxEntityExpansion + 1;  // any more is refused all the same
   TXpEntityInfo& entity = FEntityInfo[static_cast<std::size_t>(index)].second;
-  if (entity.ExpansionCost >= 0) return entity.ExpansionCost;
+  if (entity.ExpansionCost >= 0) {
+    exact = exact && entity.ExpansionExact;
+    return entity.ExpansionCost;
+  }
   const WideString& text = entity.Value;
   std::int64_t cost = static_cast<std::int64_t>(text.size());
-  // A ring, or a chain deeper than the parser follows, fails when it is read;
-  // until then its text is all it costs.
-  if (entity.ExpansionCost == kInProgress || depth >= kXpMaxEntityNesting) return cost;
+  // A ring, or a chain deeper than the parser follows, fails when it is read.
+  if (entity.ExpansionCost == kInProgress || depth >= kXpMaxEntityNesting) {
+    exact = false;
+    return cost;
+  }
   entity.ExpansionCost = kInProgress;
+  bool mine = true;
   // References as the content grammar reads them; one inside a comment or a
   // CDATA section is counted too, which errs on the safe side.
   for (std::size_t at = text.find(u'&'); at != WideString::npos && cost < kCap; at = text.find(u'&', at + 1)) {
@@ -478,10 +488,13 @@ std::int64_t TXpParser::ExpansionCost(int index, int depth) {
     if (referenced < 0 || IsPredefinedEntity(name)) continue;
     std::int64_t weight = kXpReferenceCharge;
     if (FEntityInfo[static_cast<std::size_t>(referenced)].second.EntityClass == xpecInternal)
-      weight = std::max(weight, ExpansionCost(referenced, depth + 1));
+      weight = std::max(weight, ExpansionCost(referenced, mine, depth + 1));
     cost = std::min(kCap, cost + weight);
   }
+  // Past the bound the refusal comes at once, however the rest would go.
+  entity.ExpansionExact = mine || cost >= kCap;
   entity.ExpansionCost = std::min(kCap, cost);
+  exact = exact && entity.ExpansionExact;
   return entity.ExpansionCost;
 }
 

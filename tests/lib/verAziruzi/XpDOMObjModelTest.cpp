@@ -359,6 +359,21 @@ TEST_F(ObjModelTest, SavesRefuseTreesThatWouldNotReadBack) {
     EXPECT_EQ(U8(built.GetErrorMsg(0)), "File: " + out + ". Line: 0 Col: 0 Error: " + c.reason);
     EXPECT_EQ(Read(out), "<kept/>");
   }
+  // Whatever else the parser refuses is found by reading the text back before
+  // anything is written: here a declaration whose content model was taken away.
+  TXpObjModel built;
+  TXpDocument* document = built.Document();
+  TXpRef<TXpDocumentType> type = document->CreateDocumentType(u"r", false);
+  document->AppendChild(type);
+  type->AppendChild(type->CreateDTDElement(u"r", 4));
+  document->AppendChild(document->CreateElement(u"r"));
+  TXpMemoryStream stream;
+  EXPECT_FALSE(built.SaveToStream(stream));
+  EXPECT_EQ(stream.Size(), 0);
+  ASSERT_EQ(built.ErrorCount(), 1);
+  EXPECT_NE(U8(built.GetErrorMsg(0)).find("Error: The text written would not read back (File: . Line: 1 Col: "),
+            std::string::npos)
+      << U8(built.GetErrorMsg(0));
 }
 
 TEST_F(ObjModelTest, SavesTheEncodingReadAndReplacesFilesSafely) {

@@ -117,6 +117,21 @@ TEST(XpParserLimits, ModestAmplificationLoads) {
   EXPECT_THAT(ParseError(tooMany), EndsWith("Error: Entity expansion limit exceeded at: e"));
 }
 
+// An expansion known only in part, because it reaches deeper than the parser
+// follows, is charged text by text as it is read: a reference that starts
+// further down that chain is no way round the bound. The first reference
+// names the chain inside a comment, where it is counted but never read.
+TEST(XpParserLimits, AnExpansionKnownInPartIsChargedAsItIsRead) {
+  std::string declarations = "<!ENTITY l0 '" + Repeat("lol", 3) + "'>";
+  for (int i = 1; i <= 9; ++i)
+    declarations += "<!ENTITY l" + Num(i) + " '" + Repeat("&l" + Num(i - 1) + ";", 10) + "'>";
+  declarations += "<!ENTITY e0 '<!--&e1;-->'>";
+  for (int i = 1; i < 80; ++i) declarations += "<!ENTITY e" + Num(i) + " '&e" + Num(i + 1) + ";'>";
+  declarations += "<!ENTITY e80 '&l9;'>";
+  const std::string document = "<!DOCTYPE a [" + declarations + "]><a>&e0;&e30;</a>";
+  EXPECT_THAT(ParseError(document), HasSubstr("Error: Entity expansion limit exceeded at: "));
+}
+
 // A document's own references weigh less than the bytes they take, so a file of
 // nothing but references is read whole, however many it holds.
 TEST(XpParserLimits, ADocumentsOwnReferencesStayWithinItsBytes) {
