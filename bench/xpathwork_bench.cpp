@@ -82,6 +82,17 @@ double XmllintSeconds(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? SecondsSince(start) : -1;
 }
 
+// `levels` nested elements, each holding `leaves` bytes of leaf elements
+// besides the next level: a deep file of some megabytes.
+std::string DeepTree(int levels, int leaves) {
+  std::string leaf;
+  while (static_cast<int>(leaf.size()) < leaves) leaf += "<v/>";
+  std::string text = "<r xmlns='urn:r'>";
+  for (int i = 0; i < levels; ++i) text += "<e>" + leaf;
+  for (int i = 0; i < levels; ++i) text += "</e>";
+  return text + "</r>\n";
+}
+
 struct TTrack {
   std::string path;
   TXpObjModel model;
@@ -127,9 +138,13 @@ int main(int argc, char** argv) {
   TTrack texts;
   TTrack longerTexts;
   TTrack megabyte;
+  TTrack twoThousand;
+  TTrack deep;
   const std::pair<TTrack*, std::string> documents[] = {
       {&large, Track(points)},
       {&small, Track(3000)},
+      {&twoThousand, Track(2000)},
+      {&deep, DeepTree(2000, 3000)},
       {&texts, LongTexts(100000, 50000)},
       {&longerTexts, LongTexts(200000, 100000)},
       {&megabyte, "<r><a>" + std::string(1 << 20, 'x') + "</a></r>\n"},
@@ -165,6 +180,20 @@ int main(int argc, char** argv) {
     Time((std::string("translate with a long list of characters") + size).c_str(), *document,
          u"string-length(translate(/r/a, concat('b', /r/b), 'b'))");
   }
+  // Work the budget charges per operation, not per node: arithmetic, the
+  // namespace of every element of a deep tree, and a position test on the
+  // sibling and following axes.
+  std::u16string sum = u"count(//trkpt[1";
+  for (int i = 1; i < 10000; ++i) sum += u"+1";
+  Time("hostile: 10 000 additions for each of 2000 points", twoThousand, sum + u" > 0])", false);
+  Time("the namespace of every element of a tree 2000 levels deep (6 MB)", deep, u"count(//*[namespace-uri()='x'])");
+  Time("the name of every element of a tree 2000 levels deep (6 MB)", deep, u"count(//*[name()='x'])");
+  Time("hostile: the last following sibling of every point", large,
+       u"count(//trkpt/following-sibling::trkpt[last()])", false);
+  Time("hostile: the last following node of every point", large, u"count(//trkpt/following::trkpt[last()])",
+       false);
+  Time("hostile: the last preceding sibling of every point", large,
+       u"count(//trkpt/preceding-sibling::trkpt[last()])", false);
   // xmllint would take minutes, or grow to gigabytes: no baseline.
   Time("hostile: the whole track's text for every point", large,
        u"count(//trkpt[string-length(string(/)) > 0])", false);

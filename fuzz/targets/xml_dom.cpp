@@ -2,9 +2,11 @@
 // then insertions between the tree's nodes through every route into a tree
 // (the node's operations, its child list, attribute map and namespace list),
 // which must refuse whatever would put a node below itself or in two places,
-// and the tree walked, queried and written back. LeakSanitizer sees a ring as
-// the leak it makes.
+// and the tree walked, queried and written back; a save that reports success
+// must load again. LeakSanitizer sees a ring as the leak it makes.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "lib/verAziruzi/XpDOMObjModel.h"
@@ -34,7 +36,25 @@ std::vector<std::uint8_t> Insertions(TXpDocument* document, const std::uint8_t* 
 }
 
 void Insert(TXpNode* target, TXpNode* node, int route) {
-  switch (route % 9) {
+  const bool typeAndType = (target->NodeType() == DOCUMENT_TYPE_NODE || target->NodeType() == DTD_CONDITIONAL_NODE) &&
+                           (node->NodeType() == DOCUMENT_TYPE_NODE || node->NodeType() == DTD_CONDITIONAL_NODE);
+  switch (route % 13) {
+    case 9:
+      if (target->NodeType() == ELEMENT_NODE && node->NodeType() == ATTRIBUTE_NODE)
+        static_cast<TXpElement*>(target)->SetAttributeNodeNS(static_cast<TXpAttribute*>(node));
+      return;
+    case 10:
+      // A name in the namespace the node's value names: prefixes bound twice.
+      if (target->NodeType() == ELEMENT_NODE && !node->NodeName().empty())
+        static_cast<TXpElement*>(target)->SetAttributeNS(node->NodeValue(), node->NodeName(), u"v");
+      return;
+    case 11:
+      if (typeAndType) static_cast<TXpDocumentType*>(target)->SetExternalDTD(static_cast<TXpDocumentType*>(node));
+      return;
+    case 12:
+      if (target->NodeType() == ELEMENT_NODE && node->NodeType() != ATTRIBUTE_NODE && !node->NodeName().empty())
+        static_cast<TXpElement*>(target)->SetAttribute(node->NodeName(), node->NodeValue());
+      return;
     case 0: target->AppendChild(node); break;
     case 1: target->InsertBefore(node, target->FirstChild()); break;
     case 2:
@@ -64,6 +84,8 @@ void InsertBetweenNodes(TXpDocument* document, const std::vector<std::uint8_t>& 
     nodes.push_back(TXpRef<TXpNode>::Share(node));
     if (const TXpNamedNodeMap* attributes = node->Attributes())
       for (TXpNode* attribute : attributes->Nodes()) nodes.push_back(TXpRef<TXpNode>::Share(attribute));
+    if (const TXpNamedNodeMap* declarations = node->NamespaceList())
+      for (TXpNode* declaration : declarations->Nodes()) nodes.push_back(TXpRef<TXpNode>::Share(declaration));
     return nodes.size() < 64 ? TXpWalkStep::Continue : TXpWalkStep::Stop;
   });
   for (std::size_t i = 0; i + 2 < script.size() && i < 3 * 32; i += 3) {
@@ -93,5 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.XmlDocument();  // write the tree back out
   InsertBetweenNodes(model.Document(), Insertions(model.Document(), data, size));
   model.XmlDocument();
+  // A save that reports success wrote what the parser reads back.
+  TXpMemoryStream saved;
+  bool written = false;
+  try {
+    written = model.SaveToStream(saved);
+  } catch (const EXpException&) {
+    // a character the encoding cannot hold
+  }
+  if (written) {
+    TXpObjModel again;
+    again.AllowRemoteSources = false;
+    if (!again.LoadMemory(saved.Memory(), static_cast<int>(saved.Size()))) {
+      std::fprintf(stderr, "saved, yet unreadable: %s\n%.*s\n", XpWideToUtf8(again.GetErrorMsg(0)).c_str(),
+                   static_cast<int>(saved.Size()), reinterpret_cast<const char*>(saved.Memory()));
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -157,10 +157,6 @@ TXpName* TXpDocument::InternName(std::u16string_view name) {
 
 namespace {
 
-void CheckName(const WideString& name) {
-  if (name.empty() || !XpIsValidXmlName(name)) XpRaiseDOM(ecInvalidNameErr);
-}
-
 // A new node of class T owned by the document, with a name and a value.
 template <class T>
 TXpRef<T> MakeNode(TXpDocument* document, std::u16string_view name, const WideString& value) {
@@ -174,7 +170,7 @@ TXpRef<T> MakeNode(TXpDocument* document, std::u16string_view name, const WideSt
 }  // namespace
 
 TXpRef<TXpElement> TXpDocument::CreateElement(const WideString& tagName) {
-  CheckName(tagName);
+  XpCheckXmlName(tagName);
   return CreateParsedElement(tagName);
 }
 
@@ -187,7 +183,7 @@ TXpRef<TXpElement> TXpDocument::CreateParsedElement(const WideString& tagName) {
 }
 
 TXpRef<TXpElement> TXpDocument::CreateElementNS(const WideString& namespaceURI, const WideString& qualifiedName) {
-  CheckName(qualifiedName);
+  XpCheckXmlName(qualifiedName);
   TXpRef<TXpElement> element = MakeNode<TXpElement>(this, qualifiedName, {});
   element->SetDefaultnamespace(namespaceURI);
   // A prefixed name is bound on the element itself, so that it keeps its
@@ -199,7 +195,7 @@ TXpRef<TXpElement> TXpDocument::CreateElementNS(const WideString& namespaceURI, 
 }
 
 TXpRef<TXpAttribute> TXpDocument::CreateAttribute(const WideString& name) {
-  CheckName(name);
+  XpCheckXmlName(name);
   return CreateParsedAttribute(name);
 }
 
@@ -208,14 +204,14 @@ TXpRef<TXpAttribute> TXpDocument::CreateParsedAttribute(const WideString& name) 
 }
 
 TXpRef<TXpAttribute> TXpDocument::CreateAttributeNS(const WideString& namespaceURI, const WideString& qualifiedName) {
-  CheckName(qualifiedName);
+  XpCheckXmlName(qualifiedName);
   TXpRef<TXpAttribute> attribute = MakeNode<TXpAttribute>(this, qualifiedName, {});
   attribute->SetDefaultnamespace(namespaceURI);
   return attribute;
 }
 
 TXpRef<TXpEntityReference> TXpDocument::CreateEntityReference(const WideString& name) {
-  CheckName(name);
+  XpCheckXmlName(name);
   return MakeNode<TXpEntityReference>(this, name, {});
 }
 

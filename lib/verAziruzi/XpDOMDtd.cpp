@@ -22,7 +22,28 @@ TXpRef<T> MakeDeclaration(const TXpNode* maker, const WideString& name) {
 // ---------------------------------------------------------------------------
 // TXpDocumentType
 
-void TXpDocumentType::SetExternalDTD(TXpDocumentType* dtd) { fExternalDTD = TXpRef<TXpDocumentType>::Share(dtd); }
+// The external subset names this node as its parent, so that the ring checks
+// of the tree operations see it. It has that one place and no subset of its
+// own: a type that holds this one, or names one, would make a ring or an
+// endless chain.
+void TXpDocumentType::SetExternalDTD(TXpDocumentType* dtd) {
+  if (dtd == fExternalDTD.get()) return;
+  if (dtd) {
+    const TXpNode* parent = ParentNode();
+    const bool isSubset = parent && (parent->NodeType() == DOCUMENT_TYPE_NODE || parent->NodeType() == DTD_CONDITIONAL_NODE) &&
+                          static_cast<const TXpDocumentType*>(parent)->ExternalDTD() == this;
+    if (isSubset || dtd->ParentNode() || dtd->ExternalDTD()) XpRaiseDOM(ecHierarchyRequestErr);
+    for (const TXpNode* up = this; up; up = up->ParentNode())
+      if (up == dtd) XpRaiseDOM(ecHierarchyRequestErr);
+  }
+  if (fExternalDTD) fExternalDTD->SetParentNode(nullptr);
+  fExternalDTD = TXpRef<TXpDocumentType>::Share(dtd);
+  if (dtd) dtd->SetParentNode(this);
+}
+
+TXpDocumentType::~TXpDocumentType() {
+  if (fExternalDTD && fExternalDTD->ParentNode() == this) fExternalDTD->SetParentNode(nullptr);
+}
 
 TXpRef<TXpDTDElement> TXpDocumentType::CreateDTDElement(const WideString& name, int contentType) {
   CheckDeclaredName(name);
@@ -64,7 +85,7 @@ void TXpDocumentType::CopyTypeFieldsTo(TXpDocumentType& copy, bool deep) const {
   copy.SetFlag(kExternalDTD, IsExternalDTD());
   copy.fPublicID = fPublicID;
   copy.fSystemID = fSystemID;
-  if (deep && fExternalDTD) copy.fExternalDTD = TXpRef<TXpDocumentType>::Downcast(fExternalDTD->CloneNode(true));
+  if (deep && fExternalDTD) copy.SetExternalDTD(TXpRef<TXpDocumentType>::Downcast(fExternalDTD->CloneNode(true)));
 }
 
 TXpRef<TXpNode> TXpDocumentType::CloneSelf(bool deep) const {

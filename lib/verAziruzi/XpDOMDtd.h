@@ -29,7 +29,9 @@ public:
   const WideString& Name() const { return NodeName(); }
   void SetName(const WideString& name) { SetNodeName(name); }
   TXpDocumentType* ExternalDTD() const { return fExternalDTD.get(); }
-  // Takes a reference of its own; the old subset is released.
+  // Takes a reference of its own; the old subset is released. A subset that
+  // has a place already, names a subset itself, or holds this node raises
+  // ecHierarchyRequestErr.
   void SetExternalDTD(TXpDocumentType* dtd);
   bool IsExternalDTD() const { return Flag(kExternalDTD); }
   const WideString& PublicID() const { return fPublicID; }
@@ -47,6 +49,8 @@ public:
   // Its own children's matches, then the external subset's.
   std::unique_ptr<TXpNodeList> GetDescendantsByType(int type, const WideString& name) const override;
   TXpRef<TXpNode> CloneSelf(bool deep) const override;
+
+  ~TXpDocumentType() override;
 
 protected:
   explicit TXpDocumentType(int nodeType) : TXpNode(nodeType) {}

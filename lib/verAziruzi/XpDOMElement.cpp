@@ -16,11 +16,12 @@ std::u16string_view LocalNameOf(const TXpNode* node) {
   return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
 }
 
-std::u16string_view PrefixOf(const TXpNode* node) {
-  std::u16string_view name = node->NodeName();
+std::u16string_view PrefixOfName(std::u16string_view name) {
   const std::size_t colon = name.find(u':');
   return colon == std::u16string_view::npos ? std::u16string_view() : name.substr(0, colon);
 }
+
+std::u16string_view PrefixOf(const TXpNode* node) { return PrefixOfName(node->NodeName()); }
 
 // The part before ":*" of a name such as "h:*", or nothing.
 bool PrefixPattern(std::u16string_view name, std::u16string_view& prefix) {
@@ -190,7 +191,7 @@ void TXpElement::CheckNotInUse(const TXpAttribute* attribute) const {
   const TXpNode* holder = attribute->ParentNode();
   if (!holder) return;
   if (holder == this && Attributes() && Attributes()->IndexOf(attribute) >= 0) return;
-  if (holder->HoldsChildOrAttribute(attribute)) XpRaiseDOM(ecInuseAttributeErr);
+  if (holder->HoldsInPlace(attribute)) XpRaiseDOM(ecInuseAttributeErr);
 }
 
 // An attribute may hold children: this element must not be one of them, or
@@ -208,6 +209,7 @@ void TXpElement::PutAttribute(TXpAttribute* attribute) {
 }
 
 void TXpElement::SetAttribute(const WideString& name, const WideString& value) {
+  XpCheckXmlName(name);
   TXpNamedNodeMap& attributes = EnsureAttributes();
   if (TXpRef<TXpNode> old = attributes.RemoveNamedItem(name)) ClearOwnerElement(old, this);
   TXpRef<TXpAttribute> attribute = TXpAttribute::Create();
@@ -217,14 +219,28 @@ void TXpElement::SetAttribute(const WideString& name, const WideString& value) {
   PutAttribute(attribute);
 }
 
+// An attribute set again where it is leaves its place first, so that no
+// lookup by name that finds another of its name leaves it in the map twice.
+// Answers it, with a reference, when it was held; null otherwise.
+TXpRef<TXpAttribute> TXpElement::TakeOutIfHeld(TXpAttribute* attribute) {
+  TXpNamedNodeMap* attributes = Attributes();
+  const int at = attributes ? attributes->IndexOf(attribute) : -1;
+  if (at < 0) return nullptr;
+  TXpRef<TXpAttribute> kept = TXpRef<TXpAttribute>::Share(attribute);
+  attributes->Delete(at);
+  return kept;
+}
+
 TXpRef<TXpAttribute> TXpElement::SetAttributeNode(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
   CheckNotAbove(newAttr);
+  TXpRef<TXpAttribute> kept = TakeOutIfHeld(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItem(newAttr->NodeName());
-  if (removed.get() != newAttr) ClearOwnerElement(removed, this);
+  ClearOwnerElement(removed, this);
   newAttr->SetOwnerDocument(OwnerDocument());
   PutAttribute(newAttr);
-  return TXpRef<TXpAttribute>::Downcast(std::move(removed));
+  // Set again where it is, it replaced itself.
+  return removed ? TXpRef<TXpAttribute>::Downcast(std::move(removed)) : std::move(kept);
 }
 
 void TXpElement::SetAttributeNodes(const std::vector<TXpRef<TXpAttribute>>& attributes) {
@@ -288,8 +304,19 @@ TXpRef<TXpAttribute> TXpElement::GetAttributeNodeNS(const WideString& namespaceU
   return TXpRef<TXpAttribute>::Downcast(attributes->GetNamedItemNS(namespaceURI, localName));
 }
 
+// A prefix names one namespace on an element and below it: binding it to
+// another here would move the element, its other attributes or its
+// descendants that use it into that namespace.
+void TXpElement::CheckPrefixBindable(const WideString& prefix, const WideString& uri) const {
+  if (prefix.empty() || prefix == u"xml" || prefix == u"xmlns") return;
+  const WideString bound = ResolveNSPrefix(prefix);
+  if (!bound.empty() && bound != uri) XpRaiseDOM(ecNamespaceErr);
+}
+
 void TXpElement::SetAttributeNS(const WideString& namespaceURI, const WideString& qualifiedName,
                                 const WideString& value) {
+  XpCheckXmlName(qualifiedName);
+  CheckPrefixBindable(WideString(PrefixOfName(qualifiedName)), namespaceURI);
   TXpNamedNodeMap& attributes = EnsureAttributes();
   // The map's namespace lookup finds nothing without a URI; an attribute in no
   // namespace is the one of that name, and the element has it once.
@@ -308,11 +335,16 @@ void TXpElement::SetAttributeNS(const WideString& namespaceURI, const WideString
 TXpRef<TXpAttribute> TXpElement::SetAttributeNodeNS(TXpAttribute* newAttr) {
   CheckNotInUse(newAttr);
   CheckNotAbove(newAttr);
+  CheckPrefixBindable(newAttr->Prefix(), newAttr->Defaultnamespace());
+  TXpRef<TXpAttribute> kept = TakeOutIfHeld(newAttr);
   TXpRef<TXpNode> removed = EnsureAttributes().RemoveNamedItemNS(newAttr->NamespaceURI(), newAttr->NodeName());
-  if (removed.get() != newAttr) ClearOwnerElement(removed, this);
+  ClearOwnerElement(removed, this);
+  // Adopted as SetAttributeNode adopts: the attribute answers for this
+  // element's document from now on.
+  newAttr->SetOwnerDocument(OwnerDocument());
   PutAttribute(newAttr);
   DeclareNamespace(newAttr->Prefix(), newAttr->Defaultnamespace());
-  return TXpRef<TXpAttribute>::Downcast(std::move(removed));
+  return removed ? TXpRef<TXpAttribute>::Downcast(std::move(removed)) : std::move(kept);
 }
 
 void TXpElement::RemoveAttributeNS(const WideString& namespaceURI, const WideString& localName) {

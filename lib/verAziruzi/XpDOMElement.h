@@ -52,6 +52,7 @@ public:
   int GetAttributeInt(const WideString& name) const;
   TXpAttribute* GetAttributeNode(const WideString& name) const;
   bool HasAttribute(const WideString& name) const;
+  // An invalid name raises ecInvalidNameErr, as CreateAttribute does.
   void SetAttribute(const WideString& name, const WideString& value);
   // Answers the attribute replaced. An attribute that has its place elsewhere
   // (another element's map, or a child list) raises ecInuseAttributeErr.
@@ -64,7 +65,9 @@ public:
   TXpRef<TXpAttribute> RemoveAttributeNode(const TXpAttribute* oldAttr);
   WideString GetAttributeNS(const WideString& namespaceURI, const WideString& localName) const;
   TXpRef<TXpAttribute> GetAttributeNodeNS(const WideString& namespaceURI, const WideString& localName) const;
-  // The second argument is the qualified name.
+  // The second argument is the qualified name. An invalid name raises
+  // ecInvalidNameErr; a prefix bound here to another namespace raises
+  // ecNamespaceErr, and nothing changes.
   void SetAttributeNS(const WideString& namespaceURI, const WideString& qualifiedName, const WideString& value);
   TXpRef<TXpAttribute> SetAttributeNodeNS(TXpAttribute* newAttr);
   void RemoveAttributeNS(const WideString& namespaceURI, const WideString& localName);
@@ -113,7 +116,10 @@ public:
   std::vector<std::pair<WideString, WideString>> UndeclaredNamespaces() const;
 
 private:
+  // Raises ecNamespaceErr when the prefix is bound here to another namespace.
+  void CheckPrefixBindable(const WideString& prefix, const WideString& uri) const;
   void CheckNotInUse(const TXpAttribute* attribute) const;
+  TXpRef<TXpAttribute> TakeOutIfHeld(TXpAttribute* attribute);
   void CheckNotAbove(const TXpAttribute* attribute) const;
   static void ClearOwnerElement(TXpNode* attribute, const TXpNode* element);
 };

@@ -8,6 +8,7 @@
 
 #include "lib/verAziruzi/XpDOMCharData.h"
 #include "lib/verAziruzi/XpDOMDocument.h"
+#include "lib/verAziruzi/XpDOMDtd.h"
 #include "lib/verAziruzi/XpDOMElement.h"
 #include "lib/verAziruzi/XpDOMWriter.h"
 
@@ -38,6 +39,10 @@ thread_local std::vector<TXpNode*>* tPendingDisposal = nullptr;
 void XpAssertFailed(const char* what) { throw EAssertionFailed(std::string("Assertion failed: ") + what); }
 
 void XpRaiseDOM(EXpExceptionCode code) { throw TXpDOMException::CreateCode(code); }
+
+void XpCheckXmlName(const WideString& name) {
+  if (name.empty() || !XpIsValidXmlName(name)) XpRaiseDOM(ecInvalidNameErr);
+}
 
 char16_t XpAsciiUpper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit; }
 
@@ -169,6 +174,9 @@ TXpNode::~TXpNode() {
   if (fExtra && fExtra->attributes)
     for (TXpNode* attribute : fExtra->attributes->Nodes())
       if (attribute->fParentNode == this) attribute->fParentNode = nullptr;
+  if (fExtra && fExtra->namespaceList)
+    for (TXpNode* declaration : fExtra->namespaceList->Nodes())
+      if (declaration->fParentNode == this) declaration->fParentNode = nullptr;
   if (fName) fName->Release();
   // The last node that names a released document frees it (queued: this runs
   // inside XpDisposeNode).
@@ -209,8 +217,9 @@ void XpDisposeNode(TXpNode* node) {
 void XpNoteNodeLeft(TXpNode* node, const void* container) {
   const TXpNode* parent = node->fParentNode;
   if (!parent) return;
-  if (container != &parent->fChildNodes && container != parent->Attributes()) return;
-  if (!parent->HoldsChildOrAttribute(node)) node->fParentNode = nullptr;
+  if (container != &parent->fChildNodes && container != parent->Attributes() && container != parent->NamespaceList())
+    return;
+  if (!parent->HoldsInPlace(node)) node->fParentNode = nullptr;
 }
 
 void TXpNode::AssignOwnerDocument(TXpDocument* document) {
@@ -342,6 +351,14 @@ bool TXpNode::HoldsChildOrAttribute(const TXpNode* node) const {
   return attributes && attributes->IndexOf(node) >= 0;
 }
 
+bool TXpNode::HoldsInPlace(const TXpNode* node) const {
+  if (HoldsChildOrAttribute(node)) return true;
+  if (const TXpNamedNodeMap* declarations = NamespaceList(); declarations && declarations->IndexOf(node) >= 0)
+    return true;
+  return (fNodeType == DOCUMENT_TYPE_NODE || fNodeType == DTD_CONDITIONAL_NODE) &&
+         static_cast<const TXpDocumentType*>(this)->ExternalDTD() == node;
+}
+
 void TXpNode::CheckInsertion(const TXpNode* newChild, bool fragmentIsCopied) const {
   if (!newChild) XpRaiseDOM(ecInvalidParamErr);
   // A document is the top of its tree; below another node it would stand in two.
@@ -352,9 +369,15 @@ void TXpNode::CheckInsertion(const TXpNode* newChild, bool fragmentIsCopied) con
   if (fNodeType == DOCUMENT_NODE && fRefCount < 1) XpRaiseDOM(ecNoModificationAllowedErr);
   if (fragmentIsCopied && newChild->fNodeType == DOCUMENT_FRAGMENT_NODE) return;
   if (newChild == this) XpRaiseDOM(ecHierarchyRequestErr);
-  // Every ancestor has a child or, above an attribute, an attribute: a node
-  // with neither cannot be one.
-  if (newChild->HasChildNodes() || newChild->Attributes())
+  // A namespace declaration or an external subset has a place the tree
+  // operations cannot take it from.
+  if (const TXpNode* holder = newChild->fParentNode; holder && !holder->HoldsChildOrAttribute(newChild))
+    XpRaiseDOM(ecHierarchyRequestErr);
+  // Every ancestor holds a child, an attribute, a declaration or an external
+  // subset: a node with none cannot be one.
+  if (newChild->HasChildNodes() || newChild->Attributes() || newChild->NamespaceList() ||
+      ((newChild->fNodeType == DOCUMENT_TYPE_NODE || newChild->fNodeType == DTD_CONDITIONAL_NODE) &&
+       static_cast<const TXpDocumentType*>(newChild)->ExternalDTD()))
     for (const TXpNode* ancestor = fParentNode; ancestor; ancestor = ancestor->fParentNode)
       if (ancestor == newChild) XpRaiseDOM(ecHierarchyRequestErr);
 }
@@ -600,9 +623,10 @@ bool TXpNode::IsSupported(const WideString& feature, const WideString& version) 
   return XpSameAsciiText(feature, u"XML") && (version == u"1.0" || version == u"2.0");
 }
 
-WideString TXpNode::ResolveNSPrefix(const WideString& prefix) const {
+WideString TXpNode::ResolveNSPrefix(const WideString& prefix, std::size_t* visited) const {
   for (const TXpNode* node = this; node && (node->fNodeType == ELEMENT_NODE || node->fNodeType == ATTRIBUTE_NODE);
        node = node->fParentNode) {
+    if (visited) ++*visited;
     if (prefix.empty()) {
       if (node->Flag(kDeclaresDefault) || !node->Defaultnamespace().empty()) return node->Defaultnamespace();
     } else if (const TXpNamedNodeMap* declarations = node->NamespaceList()) {
@@ -801,12 +825,12 @@ WideString TXpNode::Prefix() const {
   return colon == WideString::npos ? WideString() : name.substr(0, colon);
 }
 
-WideString TXpNode::NamespaceURI() const {
+WideString TXpNode::NamespaceURI(std::size_t* visited) const {
   const WideString prefix = Prefix();
   // An attribute without a prefix is in no namespace, whatever its element's
   // default is, unless it was made with one.
   if (fNodeType == ATTRIBUTE_NODE && prefix.empty()) return Defaultnamespace();
-  WideString uri = ResolveNSPrefix(prefix);
+  WideString uri = ResolveNSPrefix(prefix, visited);
   if (!uri.empty() || prefix.empty()) return uri;
   if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";
   // A node made with a namespace and a prefix nothing above it declares.

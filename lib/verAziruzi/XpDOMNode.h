@@ -66,6 +66,7 @@ enum EXpExceptionCode {
   ecInuseAttributeErr,
   ecInvalidParamErr,
   ecExpectedToken,
+  ecNamespaceErr,  // a prefix bound to another namespace where the name is set
 };
 
 // A DOM error: a code, a value (the expected token for ecExpectedToken) and an
@@ -84,6 +85,8 @@ private:
 };
 
 [[noreturn]] void XpRaiseDOM(EXpExceptionCode code);
+// Raises ecInvalidNameErr unless the name is a valid XML name.
+void XpCheckXmlName(const WideString& name);
 
 // An immutable name shared by every node of a document that bears it.
 class TXpName {
@@ -173,9 +176,13 @@ public:
   bool HasChildNodes() const { return !fChildNodes.fNodes.empty(); }
   // The node is in this node's child list or attribute map.
   bool HoldsChildOrAttribute(const TXpNode* node) const;
+  // Also as a namespace declaration or as the external subset: every place
+  // that names this node as the other's parent.
+  bool HoldsInPlace(const TXpNode* node) const;
   bool IsAfter(const TXpNode* node) const;
   bool IsSupported(const WideString& feature, const WideString& version) const;
-  WideString ResolveNSPrefix(const WideString& prefix) const;
+  // `visited`, when given, counts the nodes the search passes.
+  WideString ResolveNSPrefix(const WideString& prefix, std::size_t* visited = nullptr) const;
   std::unique_ptr<TXpNodeList> GetChildNodesByNodeType(int type) const;
   std::unique_ptr<TXpNodeList> GetNodesByNodeType(int type) const;
   std::unique_ptr<TXpNodeList> GetChildrenByName(int type, const WideString& name) const;
@@ -223,7 +230,7 @@ public:
   virtual WideString LocationPath() const;
   WideString LocalName() const;
   WideString Prefix() const;
-  WideString NamespaceURI() const;
+  WideString NamespaceURI(std::size_t* visited = nullptr) const;
   virtual WideString BaseURI() const;
   // The text of the subtree: Text with a space between pieces, StringValue without.
   WideString Text() const;

@@ -170,7 +170,10 @@ TXpNode* TXpNamedNodeMap::Item(int index) const { return ItemOf(fNodes, index); 
 
 int TXpNamedNodeMap::IndexOf(const TXpNode* node) const { return IndexIn(fNodes, node); }
 
-void TXpNamedNodeMap::Hold(TXpNode* node) { InsertInto(fNodes, Length(), node); }
+void TXpNamedNodeMap::Hold(TXpNode* node) {
+  InsertInto(fNodes, Length(), node);
+  NoteTaken(node);
+}
 
 void TXpNamedNodeMap::CheckTaken(const TXpNode* node, const TXpNode* replaced) const {
   if (!fHolder || !node || node == replaced) return;
@@ -179,15 +182,16 @@ void TXpNamedNodeMap::CheckTaken(const TXpNode* node, const TXpNode* replaced) c
   // Namespace declarations belong to no document; attributes to the element's.
   if (this == fHolder->Attributes() && node->OwnerDocument() != fHolder->OwnerDocument())
     XpRaiseDOM(ecWrongDocumentErr);
-  // An attribute may have children, the holder among them.
-  if (node->HasChildNodes())
-    for (const TXpNode* up = fHolder; up; up = up->ParentNode())
-      if (up == node) XpRaiseDOM(ecHierarchyRequestErr);
+  // An attribute may hold children, attributes or declarations, the holder
+  // among them.
+  for (const TXpNode* up = fHolder; up; up = up->ParentNode())
+    if (up == node) XpRaiseDOM(ecHierarchyRequestErr);
 }
 
-// An attribute taken by an element's map names the element, as one set on it does.
+// A node taken by an element's map or namespace list names the element, as an
+// attribute set on it does: the ring checks follow that name upwards.
 void TXpNamedNodeMap::NoteTaken(TXpNode* node) {
-  if (fHolder && this == fHolder->Attributes()) node->SetParentNode(fHolder);
+  if (fHolder) node->SetParentNode(fHolder);
 }
 
 void TXpNamedNodeMap::Add(TXpNode* node) { Insert(Length(), node); }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <unordered_set>
 
 #include "lib/verAziruzi/XpInet.h"
+#include "lib/verAziruzi/XpParser.h"
 #include "lib/verAziruzi/XpPlainScan.h"
 #include "platform/SafeFile.h"
 
@@ -232,19 +234,280 @@ WideString UnwritableReason(const WideString& text) {
   return {};
 }
 
+// --- Names a parser reads back
+
+bool IsXmlDeclaration(const TXpNode* node) {
+  return node->NodeType() == PROCESSING_INSTRUCTION_NODE && node->NodeName() == u"xml";
+}
+
+// Why the node's own name would not read back, or nothing. Names set through
+// the API are not all checked where they are set.
+WideString BadNameReason(const TXpNode* node, bool leadingDeclaration) {
+  const WideString& name = node->NodeName();
+  switch (node->NodeType()) {
+    case PROCESSING_INSTRUCTION_NODE:
+      if (leadingDeclaration) return {};
+      // "xml" in any letter case is reserved for the declaration at the start.
+      if (name.size() == 3 && XpFoldCase(name) == u"xml")
+        return u"The document holds a processing instruction named \"" + name + u"\" after its start";
+      break;
+    case DTD_ELEMENT_CONTENT_NODE:
+      if (name == u"#PCDATA") return {};
+      break;
+    case ELEMENT_NODE:
+    case ATTRIBUTE_NODE:
+    case ENTITY_REFERENCE_NODE:
+    case DOCUMENT_TYPE_NODE:
+    case DTD_ELEMENT_NODE:
+    case DTD_ATTLIST_NODE:
+    case DTD_ATT_DEFINITION_NODE:
+    case DTD_ENTITY_NODE:
+    case DTD_NOTATION_NODE:
+      break;
+    default:
+      return {};
+  }
+  if (XpIsValidXmlName(name)) return {};
+  return u"The document holds the name \"" + name + u"\", which is no XML name";
+}
+
+// An element's attributes must differ in name, as a parser compares them
+// (ours also ignores letter case).
+WideString RepeatedAttributeReason(const TXpElement* element) {
+  const TXpNamedNodeMap* attributes = element->Attributes();
+  if (!attributes || attributes->Length() < 2) return {};
+  std::unordered_set<WideString> seen;
+  for (const TXpNode* attribute : attributes->Nodes())
+    if (!seen.insert(XpFoldCase(attribute->NodeName())).second)
+      return u"The element \"" + element->NodeName() + u"\" holds the attribute \"" + attribute->NodeName() +
+             u"\" twice";
+  return {};
+}
+
+bool IsDeclaration(int type) {
+  return type == DTD_ELEMENT_NODE || type == DTD_ATTLIST_NODE || type == DTD_ENTITY_NODE ||
+         type == DTD_NOTATION_NODE || type == DTD_CONDITIONAL_NODE;
+}
+
+bool IsBlankText(const TXpNode* node) {
+  if (node->NodeType() != TEXT_NODE) return false;
+  for (char16_t unit : node->NodeValue())
+    if (!XpIsXmlWhitespace(unit)) return false;
+  return true;
+}
+
+// Why the child cannot stand where the tree operations let it be put, or
+// nothing. `elementsBefore`: the document's elements before it.
+WideString MisplacedReason(const TXpNode* parent, const TXpNode* child, int elementsBefore) {
+  const int type = child->NodeType();
+  const int parentType = parent->NodeType();
+  if (type == ATTRIBUTE_NODE || type == DOCUMENT_FRAGMENT_NODE || type == DTD_ELEMENT_GROUP_NODE ||
+      type == DTD_ELEMENT_CONTENT_NODE || type == DTD_ATT_DEFINITION_NODE || type == XPATH_TOKEN_NODE)
+    return {};  // the writer leaves these out wherever they stand
+  if (parentType == DOCUMENT_TYPE_NODE || parentType == DTD_CONDITIONAL_NODE) {
+    // Conditional sections belong to an external subset, which is written as its name.
+    if (type == DTD_CONDITIONAL_NODE) return u"The document type holds a conditional section";
+    if (IsDeclaration(type) || type == COMMENT_NODE || type == PROCESSING_INSTRUCTION_NODE || IsBlankText(child))
+      return {};
+    return u"The document type holds a node that is no declaration";
+  }
+  if (IsDeclaration(type)) return u"The document holds a declaration outside its document type";
+  if (type == DOCUMENT_TYPE_NODE) {
+    if (parentType != DOCUMENT_NODE) return u"The document holds a document type below its start";
+    if (elementsBefore > 0) return u"The document holds a document type after its element";
+    return {};
+  }
+  if (parentType != DOCUMENT_NODE) return {};
+  if (type == ELEMENT_NODE && elementsBefore > 0) return u"The document holds more than one element at its top";
+  if (type == ELEMENT_NODE || type == COMMENT_NODE || type == PROCESSING_INSTRUCTION_NODE || IsBlankText(child))
+    return {};
+  return u"The document holds text outside its element";
+}
+
+// A default value is written as it stands, its references included: each must
+// name a text entity declared before it, or the default reads back as an error.
+WideString UndeclaredInDefaultReason(const TXpNode* definition, const std::unordered_set<WideString>& declared) {
+  const WideString& value = definition->NodeValue();
+  for (std::size_t at = value.find(u'&'); at != WideString::npos; at = value.find(u'&', at + 1)) {
+    if (at + 1 < value.size() && value[at + 1] == u'#') continue;
+    const std::size_t end = value.find(u';', at);
+    const WideString name = value.substr(at + 1, end == WideString::npos ? WideString::npos : end - at - 1);
+    if (name == u"lt" || name == u"gt" || name == u"amp" || name == u"apos" || name == u"quot" || declared.count(name))
+      continue;
+    return u"The default of the attribute \"" + definition->NodeName() + u"\" names the entity \"" + name +
+           u"\", which no declaration before it makes";
+  }
+  return {};
+}
+
+// Why a parser could not read the tree's markup back, or nothing: a node where
+// the markup allows none, a name that is no XML name, a reserved instruction
+// target, an attribute given twice. Walked without recursion, as deep as the
+// tree is.
+WideString UnreadableTreeReason(const TXpDocument& document) {
+  struct TFrame {
+    const TXpNode* node;
+    std::size_t next;
+  };
+  std::vector<TFrame> stack{{&document, 0}};
+  int documentElements = 0;
+  std::unordered_set<WideString> textEntities;  // the internal general entities declared so far
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    const TXpNodeVector& children = frame.node->ChildNodes()->Nodes();
+    if (frame.next >= children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const bool leading = frame.node == &document && frame.next == 0;
+    const TXpNode* child = children[frame.next++];
+    WideString reason = MisplacedReason(frame.node, child, frame.node == &document ? documentElements : 0);
+    if (frame.node == &document && child->NodeType() == ELEMENT_NODE) ++documentElements;
+    if (reason.empty()) reason = BadNameReason(child, leading && IsXmlDeclaration(child));
+    const auto noteEntity = [&textEntities](const TXpNode* node) {
+      if (node->NodeType() != DTD_ENTITY_NODE) return;
+      const auto* entity = static_cast<const TXpDTDEntity*>(node);
+      if (!entity->IsPE() && entity->SystemID().empty() && entity->NotationName().empty())
+        textEntities.insert(entity->NodeName());
+    };
+    noteEntity(child);
+    // The external subset's entities count wherever the internal subset names them.
+    if (child->NodeType() == DOCUMENT_TYPE_NODE)
+      if (const TXpDocumentType* external = static_cast<const TXpDocumentType*>(child)->ExternalDTD())
+        XpWalkDescendants(external, [&](TXpNode* node) {
+          noteEntity(node);
+          return TXpWalkStep::Continue;
+        });
+    if (reason.empty() && child->NodeType() == DTD_ATT_DEFINITION_NODE)
+      reason = UndeclaredInDefaultReason(child, textEntities);
+    if (reason.empty() && child->NodeType() == ELEMENT_NODE) {
+      const auto* element = static_cast<const TXpElement*>(child);
+      reason = RepeatedAttributeReason(element);
+      if (const TXpNamedNodeMap* attributes = element->Attributes())
+        for (std::size_t i = 0; reason.empty() && i < attributes->Nodes().size(); ++i)
+          reason = BadNameReason(attributes->Nodes()[i], false);
+    }
+    if (!reason.empty()) return reason + u" and cannot be written";
+    // An external subset is written as its name alone.
+    const bool external = child->NodeType() == DOCUMENT_TYPE_NODE &&
+                          static_cast<const TXpDocumentType*>(child)->IsExternalDTD();
+    if (!external && child->HasChildNodes()) stack.push_back({child, 0});
+  }
+  if (documentElements == 0) return u"The document has no element and cannot be written";
+  return {};
+}
+
+// --- The encoding written and the declaration that names it
+
+// The encoding a declaration's name stands for, or ceUnknown for one we do not write.
+TXpCharEncoding EncodingNamed(const WideString& name) {
+  const WideString folded = XpFoldCase(name);
+  if (folded == u"utf-8" || folded == u"utf8") return ceUTF8;
+  if (folded == u"utf-16" || folded == u"utf-16le") return ceUTF16LE;
+  if (folded == u"utf-16be") return ceUTF16BE;
+  if (folded == u"iso-8859-1" || folded == u"iso_8859-1" || folded == u"latin1" || folded == u"l1") return ceISO88591;
+  return ceUnknown;
+}
+
+const char16_t* EncodingName(TXpCharEncoding encoding) {
+  switch (encoding) {
+    case ceUTF16LE:
+    case ceUTF16BE: return u"UTF-16";
+    case ceISO88591: return u"ISO-8859-1";
+    default: return u"UTF-8";
+  }
+}
+
+// Where the encoding's value stands in a declaration's text (after the
+// quotation mark), or npos.
+std::size_t EncodingValueAt(const WideString& declaration, std::size_t& length) {
+  const std::size_t key = declaration.find(u"encoding");
+  if (key == WideString::npos) return WideString::npos;
+  const std::size_t open = declaration.find_first_of(u"\"'", key);
+  if (open == WideString::npos) return WideString::npos;
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  if (close == WideString::npos) return WideString::npos;
+  length = close - open - 1;
+  return open + 1;
+}
+
+}  // namespace
+
+TXpCharEncoding TXpObjModel::SaveEncoding() const {
+  if (OutCharSet != ceUnknown) return OutCharSet;
+  const TXpNode* first = omDocument->FirstChild();
+  if (first && IsXmlDeclaration(first)) {
+    std::size_t length = 0;
+    const WideString& declaration = first->NodeValue();
+    const std::size_t at = EncodingValueAt(declaration, length);
+    if (at != WideString::npos)
+      if (const TXpCharEncoding named = EncodingNamed(declaration.substr(at, length)); named != ceUnknown) return named;
+  }
+  return ceUTF8;
+}
+
+// The document's text as it is saved in `encoding`: a declaration that names
+// another encoding names this one, and ISO-8859-1, which a parser cannot
+// tell from UTF-8 by itself, gets a declaration when the document has none.
+WideString TXpObjModel::TextToSave(TXpCharEncoding encoding) const {
+  WideString text = XmlDocument();
+  const TXpNode* first = omDocument->FirstChild();
+  const WideString name = EncodingName(encoding);
+  if (first && IsXmlDeclaration(first)) {
+    std::size_t length = 0;
+    const std::size_t declarationStart = 6;  // after "<?xml "
+    const std::size_t at = EncodingValueAt(first->NodeValue(), length);
+    if (at != WideString::npos) {
+      if (EncodingNamed(first->NodeValue().substr(at, length)) != encoding)
+        text.replace(declarationStart + at, length, name);
+    } else if (encoding == ceISO88591) {
+      const std::size_t end = text.find(u"?>");
+      std::size_t insertAt = end;
+      while (insertAt > declarationStart && text[insertAt - 1] == u' ') --insertAt;
+      text.insert(insertAt, u" encoding=\"" + name + u"\"");
+    }
+  } else if (encoding == ceISO88591) {
+    text.insert(0, u"<?xml version=\"1.0\" encoding=\"" + name + u"\"?>\r\n");
+  }
+  return text;
+}
+
+namespace {
+
+// Why our own parser does not read the bytes back, or nothing. A document with
+// an external subset is not tried: the subset lies beside the file written,
+// which the parser reading memory cannot find.
+WideString ReadBackReason(const TXpDocument& document, TXpMemoryStream& encoded) {
+  for (const TXpNode* child : document.ChildNodes()->Nodes())
+    if (child->NodeType() == DOCUMENT_TYPE_NODE && static_cast<const TXpDocumentType*>(child)->ExternalDTD())
+      return {};
+  TXpParser parser;
+  parser.AllowRemoteSources = false;
+  if (parser.ParseMemory(encoded.Memory(), static_cast<int>(encoded.Size()))) return {};
+  return u"The text written would not read back (" + parser.GetErrorMsg(0) + u")";
+}
+
 }  // namespace
 
 bool TXpObjModel::Encode(TXpStream& stream, WideString& reason) const {
-  const WideString text = XmlDocument();
-  // Checked before the filter exists: it would write what stands before.
+  reason = UnreadableTreeReason(*omDocument);
+  if (!reason.empty()) return false;
+  const TXpCharEncoding encoding = SaveEncoding();
+  const WideString text = TextToSave(encoding);
   reason = UnwritableReason(text);
   if (!reason.empty()) return false;
-  TXpOutCharFilter filter(&stream, static_cast<int>(2 * text.size()) + 16);
-  filter.SetWriteUTF8Signature(WriteUTF8Signature);
-  filter.SetFormat(XpEncodingToStreamFormat(OutCharSet));
-  const bool whole = filter.PutString(text);
-  filter.Flush();
-  return whole;
+  // Encoded whole and read back before the caller's stream sees a byte.
+  TXpMemoryStream encoded;
+  {
+    TXpOutCharFilter filter(&encoded, static_cast<int>(2 * text.size()) + 16);
+    filter.SetWriteUTF8Signature(WriteUTF8Signature);
+    filter.SetFormat(XpEncodingToStreamFormat(encoding));
+    filter.PutString(text);
+    filter.Flush();
+  }
+  reason = ReadBackReason(*omDocument, encoded);
+  if (!reason.empty()) return false;
+  return stream.Write(encoded.Memory(), encoded.Size()) == encoded.Size();
 }
 
 bool TXpObjModel::EncodeForSave(TXpStream& stream, const WideString& target) {

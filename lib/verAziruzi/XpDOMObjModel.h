@@ -36,12 +36,16 @@ public:
   bool LoadStream(TXpStream& oStream);
   bool LoadMemory(const void* buffer, int aSize);
 
-  // --- Saving, in OutCharSet. A local file is replaced only when the whole text
-  // is written; "file://" in any letter case names a local file, a leading
-  // "ftp://" an upload. False, with the reason in Errors, when the file system,
-  // the stream or the transfer refuses, or the text holds a lone surrogate; a
-  // character the encoding cannot hold raises EXpStreamError before anything
-  // is written.
+  // --- Saving, in OutCharSet, or when it is unset in the encoding the
+  // document's XML declaration names, else UTF-8; the declaration written names
+  // the encoding written, and ISO-8859-1 gets one when the document has none. A
+  // local file is replaced only when the whole text is written; "file://" in
+  // any letter case names a local file, a leading "ftp://" an upload. False,
+  // with the reason in Errors, when the file system, the stream or the transfer
+  // refuses, or when no parser would read the text back (a lone surrogate, a
+  // name that is no XML name, an attribute given twice, a node where the markup
+  // allows none); a character the encoding cannot hold raises EXpStreamError
+  // before anything is written.
   bool SaveToFile(const WideString& sFile);
   bool SaveToStream(TXpStream& oStream);
 
@@ -159,7 +163,14 @@ private:
   // written nothing and with the reason, when no parser could read the text
   // back: a lone surrogate (no encoding can write one), a character XML 1.0
   // cannot carry (a control, U+FFFE, U+FFFF), as itself or as a reference.
+  // Also False when the tree would not read back: a name that is no XML name,
+  // a reserved instruction target, an attribute given twice, a node where the
+  // markup allows none, or text our own parser refuses when it reads it back.
   bool Encode(TXpStream& stream, WideString& reason) const;
+  // OutCharSet; when unset, the encoding the document's declaration names
+  // (one we write), else UTF-8.
+  TXpCharEncoding SaveEncoding() const;
+  WideString TextToSave(TXpCharEncoding encoding) const;
   // Encode for a save to `target`: False with the reason in Errors when the
   // text cannot be written whole.
   bool EncodeForSave(TXpStream& stream, const WideString& target);

@@ -236,7 +236,7 @@ void TXpParser::ClearParseState() {
   }
   FElementInfo.Clear();
   FEntityInfo.clear();
-  fFirstEntity.clear();
+  fFirstParameterEntity.clear();
   fFirstGeneralEntity.clear();
   FNotationInfo.Clear();
   FCurrentElement.clear();

@@ -82,11 +82,11 @@ inline constexpr std::int64_t kXpEntityOpeningCharge = 512;
 // an entity's text) weighs this much besides its text.
 inline constexpr std::int64_t kXpNodeCharge = 64;
 // A reference to an entity weighs this much besides the text it adds; one that
-// entity text holds, and an element that entity text starts, as much as any
-// node: the bound is reached after as many references or nodes as the parser
-// can follow in a fraction of a second, whatever short texts they add. A
-// document's own references (three bytes at least) stay below what its bytes
-// allow.
+// entity text holds weighs what it expands to, but no less than this. The
+// whole expansion of a reference is charged before it is read, so a laughs
+// shape is refused before any work; an element that entity text starts weighs
+// as much as any node. A document's own references (three bytes at least)
+// stay below what its bytes allow.
 inline constexpr std::int64_t kXpReferenceCharge = 16;
 inline constexpr int kXpMaxEntityNesting = 64;
 inline constexpr int kXpMaxElementNesting = 2048;
@@ -221,6 +221,13 @@ public:
   WideString SystemId;
   WideString Value;
   WideString NotationName;
+  // What expanding a general entity's text costs against the bound, the
+  // references it holds included (see TXpParser::ExpansionCost); -1 before it
+  // is first needed. Not exact when the references reach a ring, or deeper
+  // than the parser follows: the parse fails there, and until then its
+  // references are charged one by one as they are read.
+  std::int64_t ExpansionCost = -1;
+  bool ExpansionExact = false;
   // Where it was declared, the base of a relative system identifier; null for
   // a document read from memory. Entities declared in one file share it.
   std::shared_ptr<const TXpBaseDirContext> Base;
@@ -311,13 +318,15 @@ public:
   TXpValueEvent OnStartElement;
 
 protected:
-  // Entity operations a derived parser may replace.
-  virtual int FindEntity(const WideString& sName, bool bAnyKind) const;
+  // Entity operations a derived parser may replace. General and parameter
+  // entities live in two name spaces, as XML has them: `bParameter` picks the
+  // one a reference looks in ('%' or '&').
+  virtual int FindEntity(const WideString& sName, bool bParameter) const;
   virtual WideString GetEntityNotation(const WideString& sName) const;
-  virtual WideString GetEntityPublicId(const WideString& sName) const;
-  virtual WideString GetEntitySystemId(const WideString& sName) const;
-  virtual int GetEntityClass(const WideString& sName, bool bAnyKind) const;
-  virtual WideString GetEntityValue(const WideString& sName, bool bAnyKind) const;
+  virtual WideString GetEntityPublicId(const WideString& sName, bool bParameter = false) const;
+  virtual WideString GetEntitySystemId(const WideString& sName, bool bParameter = false) const;
+  virtual int GetEntityClass(const WideString& sName, bool bParameter) const;
+  virtual WideString GetEntityValue(const WideString& sName, bool bParameter) const;
   virtual void ResolveExternalEntity(const WideString& sName, const WideString& sPublicId,
                                      const WideString& sSystemId, WideString& sValue);
   virtual void InitPredefinedEntities();
@@ -326,7 +335,8 @@ protected:
   void AddEntity(const WideString& sName, int wClass, bool bPeFlag, const WideString& sPublicId,
                  const WideString& sSystemId, const WideString& sValue, const WideString& sNotationName);
   void AddInternalEntity(const WideString& sName, const WideString& sValue, bool bPeFlag);
-  void AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId);
+  void AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
+                         bool bPeFlag);
   void AddUnparsedEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
                          const WideString& sNotationName);
   int IndexOfElement(const WideString& sName) const;
@@ -394,6 +404,11 @@ private:
   bool IsInputOpen(std::size_t depth, std::uint64_t serial) const;
   // Counts text the declarations add against the expansion bound.
   void ChargeExpansion(std::int64_t amount, const WideString& sName);
+  // The cost of expanding the general entity at `index`: its text, and for each
+  // reference the text holds, what that reference expands to but no less than
+  // a reference's weight. Computed once per entity, capped past the bound;
+  // `exact` False when it reaches a ring or deeper than the parser follows.
+  std::int64_t ExpansionCost(int index, bool& exact, int depth = 0);
   // The innermost entity being read, or null outside entities.
   const WideString* InnermostEntity() const;
   // Whether the current input is an internal entity's replacement text: what
@@ -452,10 +467,10 @@ private:
   void ParseNotationDecl();
   void ParseConditionalSection();
   void ParseIgnoreSection();
-  void ParsePEReference(bool bAnyKind, bool bAppend, WideString& sValue);
+  void ParsePEReference(bool bAppend, WideString& sValue);
   // The reference to `sName` whose ';' follows; `bOpen`: the entity was open
   // when its name was read.
-  void ExpandPEReference(const WideString& sName, bool bOpen, bool bAnyKind, bool bAppend, WideString& sValue);
+  void ExpandPEReference(const WideString& sName, bool bOpen, bool bAppend, WideString& sValue);
   void CheckPENesting(const WideString& sText);
   void ParseEq();
 
@@ -512,8 +527,8 @@ private:
   std::vector<std::pair<WideString, TXpEntityInfo>> FEntityInfo;
   // Indexes of the first entity of each name, built once the table outgrows a
   // linear search.
-  std::unordered_map<WideString, int> fFirstEntity;         // any kind
-  std::unordered_map<WideString, int> fFirstGeneralEntity;  // general only
+  std::unordered_map<WideString, int> fFirstParameterEntity;
+  std::unordered_map<WideString, int> fFirstGeneralEntity;
   std::vector<WideString> FErrors;
   std::unique_ptr<TXpParserInput> FFilter;
   TXpCharEncoding FInCharSet = ceUnknown;

@@ -413,6 +413,7 @@ TXpUcs4Char TXpParser::ParseCharRef() {
 }
 
 void TXpParser::ParseEntityRef(WideString& sName) {
+  const TXpParserInput* referenceInput = FFilter.get();
   ReadName(true, sName);
   // Taken before the ';' is matched.
   bool open = IsEntityOpen(sName);
@@ -420,7 +421,15 @@ void TXpParser::ParseEntityRef(WideString& sName) {
   // Looked up once: a document may hold millions of references.
   const int index = FindEntity(sName, false);
   const TXpEntityInfo* entity = index < 0 ? nullptr : &FEntityInfo[static_cast<std::size_t>(index)].second;
-  switch (entity ? entity->EntityClass : xpecUndeclared) {
+  // A reference read whole from an entity's text was paid for with the
+  // reference that expanded that text; any other pays for its whole expansion now.
+  const bool prepaid = FFilter.get() == referenceInput && FFilter->Prepaid;
+  const int entityClass = entity ? entity->EntityClass : xpecUndeclared;
+  // An attribute value holds text only: XML forbids a file's text there, and an
+  // unparsed entity is no text at all.
+  if (fInAttributeValue && (entityClass == xpecExternal || entityClass == xpecUnparsed))
+    FailText(u"Reference to external entity in attribute value: '" + sName + u"'");
+  switch (entityClass) {
     case xpecUndeclared:
       Fail(xpmUndeclaredEntity, u"'" + sName + u"'");
     case xpecInternal:
@@ -428,7 +437,12 @@ void TXpParser::ParseEntityRef(WideString& sName) {
         PushString(entity->Value);
       } else {
         CheckEntityReference(sName, open);
-        PushEntityText(sName, entity->Value, true);
+        bool exact = true;
+        const std::int64_t cost = prepaid ? 0 : ExpansionCost(index, exact);
+        if (!prepaid && exact) ChargeExpansion(kXpReferenceCharge + cost, sName);
+        // An expansion not known exactly pays for each text as it is read.
+        PushEntityText(sName, entity->Value, !exact);
+        if (exact && !entity->Value.empty()) FFilter->Prepaid = true;
       }
       break;
     case xpecUnparsed:
@@ -444,6 +458,44 @@ void TXpParser::ParseEntityRef(WideString& sName) {
       if (FDocStack.size() > depth) SkipTextDeclaration();
     }
   }
+}
+
+std::int64_t TXpParser::ExpansionCost(int index, bool& exact, int depth) {
+  constexpr std::int64_t kInProgress = -2;
+  constexpr std::int64_t kCap = kXpMaxEntityExpansion + 1;  // any more is refused all the same
+  TXpEntityInfo& entity = FEntityInfo[static_cast<std::size_t>(index)].second;
+  if (entity.ExpansionCost >= 0) {
+    exact = exact && entity.ExpansionExact;
+    return entity.ExpansionCost;
+  }
+  const WideString& text = entity.Value;
+  std::int64_t cost = static_cast<std::int64_t>(text.size());
+  // A ring, or a chain deeper than the parser follows, fails when it is read.
+  if (entity.ExpansionCost == kInProgress || depth >= kXpMaxEntityNesting) {
+    exact = false;
+    return cost;
+  }
+  entity.ExpansionCost = kInProgress;
+  bool mine = true;
+  // References as the content grammar reads them; one inside a comment or a
+  // CDATA section is counted too, which errs on the safe side.
+  for (std::size_t at = text.find(u'&'); at != WideString::npos && cost < kCap; at = text.find(u'&', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != u';' && XpIsValidNameUnit(end == at + 1, text[end])) ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != u';') continue;
+    const WideString name = text.substr(at + 1, end - at - 1);
+    const int referenced = FindEntity(name, false);
+    if (referenced < 0 || IsPredefinedEntity(name)) continue;
+    std::int64_t weight = kXpReferenceCharge;
+    if (FEntityInfo[static_cast<std::size_t>(referenced)].second.EntityClass == xpecInternal)
+      weight = std::max(weight, ExpansionCost(referenced, mine, depth + 1));
+    cost = std::min(kCap, cost + weight);
+  }
+  // Past the bound the refusal comes at once, however the rest would go.
+  entity.ExpansionExact = mine || cost >= kCap;
+  entity.ExpansionCost = std::min(kCap, cost);
+  exact = exact && entity.ExpansionExact;
+  return entity.ExpansionCost;
 }
 
 // The ';' of a reference. An entity input used up by it stays on the stack
@@ -486,7 +538,7 @@ void TXpParser::ReadName(bool bFirstCharRule, WideString& sName) {
     --waiting;
     const bool open = IsEntityOpen(sName);
     WideString value;
-    ExpandPEReference(sName, open, true, false, value);
+    ExpandPEReference(sName, open, false, value);
     SkipWhitespace(true);
     ScanName(waiting > 0 || bFirstCharRule, sName);
   }
@@ -577,7 +629,7 @@ bool TXpParser::ParseLiteralBody(int wMode, bool& bReference, char16_t delimiter
       // Opening an external entity reports the pending text, which here is the
       // value read so far.
       WideString pending = TakeDataBuffer(true);
-      ExpandPEReference(name, IsEntityOpen(name), true, true, value);
+      ExpandPEReference(name, IsEntityOpen(name), true, value);
       pending += FDataBuffer;
       FDataBuffer = std::move(pending);
       if (FDocStack.size() > depth) SkipTextDeclaration();

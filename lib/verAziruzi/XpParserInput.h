@@ -112,6 +112,9 @@ public:
   virtual void SetBudget(TXpExpansionBudget*) {}
 
   WideString EntityName;  // exact name of the entity this input expands, or empty
+  // The whole expansion of this entity text, the references it holds
+  // included, was charged with the reference that opened it.
+  bool Prepaid = false;
   // Tells this input from any other of the same parse, also one that takes its
   // place in memory; 0 until the parser needs to tell it.
   std::uint64_t Serial = 0;

@@ -121,7 +121,7 @@ void TXpParser::ParseDocTypeDecl() {
       if (FFilter->ReadChar() == u'%') {
         SkipInputChar();
         WideString value;
-        ParsePEReference(true, false, value);
+        ParsePEReference(false, value);
         continue;
       }
       if (TryReadString(u"]")) break;
@@ -256,7 +256,7 @@ void TXpParser::ParseParameterEntityBetweenDeclarations(bool bInternalSubset) {
   const bool open = IsEntityOpen(name);
   if (bInternalSubset) {
     WideString value;
-    ExpandPEReference(name, open, true, false, value);
+    ExpandPEReference(name, open, false, value);
     return;
   }
   RequireReferenceEnd();
@@ -267,7 +267,7 @@ void TXpParser::ParseParameterEntityBetweenDeclarations(bool bInternalSubset) {
     return;
   }
   if (entityClass != xpecExternal) Fail(xpmUndeclaredEntity, name);
-  WideString identifier = GetEntitySystemId(name);
+  WideString identifier = GetEntitySystemId(name, true);
   if (identifier.empty()) return;
   if (OnDTDExternalStart) {
     fExternalIsPE = true;
@@ -283,7 +283,7 @@ void TXpParser::ParseParameterEntityBetweenDeclarations(bool bInternalSubset) {
   CheckEntityReference(name, open);
   const std::size_t depth = FDocStack.size();
   WideString value;
-  ResolveExternalEntity(name, GetEntityPublicId(name), identifier, value);
+  ResolveExternalEntity(name, GetEntityPublicId(name, true), identifier, value);
   if (FDocStack.size() > depth) {
     fDeclarationFrames.push_back({false, FDocStack.size(), MarkInput()});
     return;
@@ -309,7 +309,7 @@ void TXpParser::ParseContentSpec(const WideString& sName, bool bInternalSubset) 
   while (FFilter->ReadChar() == u'%') {
     SkipInputChar();
     WideString value;
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
     CheckPENesting(value);
     SkipWhitespace(true);
   }
@@ -328,7 +328,7 @@ void TXpParser::ParseContentSpec(const WideString& sName, bool bInternalSubset) 
       if (bInternalSubset) Fail(xpmParameterEntityInInternalSubset);
       SkipInputChar();
       WideString value;
-      ParsePEReference(true, false, value);
+      ParsePEReference(false, value);
       SkipWhitespace(true);
     }
     if (TryReadString(u"#PCDATA")) {
@@ -356,7 +356,7 @@ void TXpParser::SkipWhitespaceAndPEs() {
     if (FFilter->ReadChar() != u'%') return;
     SkipInputChar();
     WideString value;
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
   }
 }
 
@@ -431,7 +431,7 @@ void TXpParser::ParseContentParticle(const WideString& sElement, int depth) {
   WideString value;
   if (FFilter->ReadChar() == u'%') {
     SkipInputChar();
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
   }
   if (TryReadString(u"(")) {
     AppendChar(u'(');
@@ -494,7 +494,7 @@ int TXpParser::ParseAttType(const WideString& sElemName) {
   if (FFilter->ReadChar() == u'%') {
     SkipInputChar();
     WideString value;
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
   }
   if (TryReadString(u"(")) {
     ParseEnumeration();
@@ -523,7 +523,7 @@ void TXpParser::ParseEnumeration() {
     if (FFilter->ReadChar() == u'%') {
       SkipInputChar();
       WideString value;
-      ParsePEReference(true, false, value);
+      ParsePEReference(false, value);
     }
     WideString token;
     ReadName(false, token);
@@ -546,7 +546,7 @@ void TXpParser::ParseAttDefault(const WideString& sElemName, const WideString& s
   if (FFilter->ReadChar() == u'%') {
     SkipInputChar();
     WideString value;
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
     RequireWhitespace();
   }
   int kind = xpdkValue;
@@ -649,7 +649,7 @@ void TXpParser::ParseEntityDecl() {
       }
     }
     if (notation.empty())
-      AddExternalEntity(name, publicId, systemId);
+      AddExternalEntity(name, publicId, systemId, parameter);
     else
       AddUnparsedEntity(name, publicId, systemId, notation);
     if (OnDTDEntityExternal) OnDTDEntityExternal(this, parameter, name, publicId, systemId, notation);
@@ -678,7 +678,7 @@ void TXpParser::ParseConditionalSection() {
   if (FFilter->ReadChar() == u'%') {
     SkipInputChar();
     WideString value;
-    ParsePEReference(true, false, value);
+    ParsePEReference(false, value);
   }
   if (TryReadString(u"INCLUDE")) {
     SkipWhitespace(true);
@@ -729,22 +729,21 @@ void TXpParser::ParseIgnoreSection() {
   FCurrentElementContent = contentType;
 }
 
-void TXpParser::ParsePEReference(bool bAnyKind, bool bAppend, WideString& sValue) {
+void TXpParser::ParsePEReference(bool bAppend, WideString& sValue) {
   WideString name;
   ReadName(true, name);
-  ExpandPEReference(name, IsEntityOpen(name), bAnyKind, bAppend, sValue);
+  ExpandPEReference(name, IsEntityOpen(name), bAppend, sValue);
 }
 
-void TXpParser::ExpandPEReference(const WideString& name, bool open, bool bAnyKind, bool bAppend,
-                                  WideString& sValue) {
+void TXpParser::ExpandPEReference(const WideString& name, bool open, bool bAppend, WideString& sValue) {
   if (fInternalSubset) fInternalSubsetHasPEs = true;
   RequireReferenceEnd();
-  switch (GetEntityClass(name, bAnyKind)) {
+  switch (GetEntityClass(name, true)) {
     case xpecUndeclared:
       throw EXpParserError(FFilter->Line(), FFilter->LinePos() - 3, FFilter->URL(),
                            WideString(XpMessageText(xpmUndeclaredEntity)) + name);
     case xpecInternal:
-      sValue = GetEntityValue(name, bAnyKind);
+      sValue = GetEntityValue(name, true);
       CheckEntityReference(name, open);
       if (bAppend) {
         ChargeExpansion(static_cast<std::int64_t>(sValue.size()), name);
@@ -756,13 +755,9 @@ void TXpParser::ExpandPEReference(const WideString& name, bool open, bool bAnyKi
     case xpecExternal: {
       CheckEntityReference(name, open);
       WideString value;
-      ResolveExternalEntity(name, GetEntityPublicId(name), GetEntitySystemId(name), value);
+      ResolveExternalEntity(name, GetEntityPublicId(name, true), GetEntitySystemId(name, true), value);
       break;
     }
-    default:
-      FHasExternals = true;
-      if (OnNonXMLEntity)
-        OnNonXMLEntity(this, name, GetEntityPublicId(name), GetEntitySystemId(name), GetEntityNotation(name));
   }
 }
 

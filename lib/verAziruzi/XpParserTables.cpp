@@ -77,14 +77,14 @@ WideString EntityField(const std::vector<std::pair<WideString, TXpEntityInfo>>& 
 
 }  // namespace
 
-int TXpParser::FindEntity(const WideString& sName, bool bAnyKind) const {
+int TXpParser::FindEntity(const WideString& sName, bool bParameter) const {
   if (FEntityInfo.size() <= kLinearEntities) {
     for (std::size_t i = 0; i < FEntityInfo.size(); ++i)
-      if (FEntityInfo[i].first == sName && (bAnyKind || !FEntityInfo[i].second.IsParameterEntity))
+      if (FEntityInfo[i].first == sName && FEntityInfo[i].second.IsParameterEntity == bParameter)
         return static_cast<int>(i);
     return -1;
   }
-  const auto& index = bAnyKind ? fFirstEntity : fFirstGeneralEntity;
+  const auto& index = bParameter ? fFirstParameterEntity : fFirstGeneralEntity;
   auto it = index.find(sName);
   return it == index.end() ? -1 : it->second;
 }
@@ -93,25 +93,26 @@ WideString TXpParser::GetEntityNotation(const WideString& sName) const {
   return EntityField(FEntityInfo, FindEntity(sName, false), &TXpEntityInfo::NotationName);
 }
 
-WideString TXpParser::GetEntityPublicId(const WideString& sName) const {
-  return EntityField(FEntityInfo, FindEntity(sName, false), &TXpEntityInfo::PublicId);
+WideString TXpParser::GetEntityPublicId(const WideString& sName, bool bParameter) const {
+  return EntityField(FEntityInfo, FindEntity(sName, bParameter), &TXpEntityInfo::PublicId);
 }
 
-WideString TXpParser::GetEntitySystemId(const WideString& sName) const {
-  return EntityField(FEntityInfo, FindEntity(sName, false), &TXpEntityInfo::SystemId);
+WideString TXpParser::GetEntitySystemId(const WideString& sName, bool bParameter) const {
+  return EntityField(FEntityInfo, FindEntity(sName, bParameter), &TXpEntityInfo::SystemId);
 }
 
-int TXpParser::GetEntityClass(const WideString& sName, bool bAnyKind) const {
-  int index = FindEntity(sName, bAnyKind);
+int TXpParser::GetEntityClass(const WideString& sName, bool bParameter) const {
+  int index = FindEntity(sName, bParameter);
   return index < 0 ? xpecUndeclared : FEntityInfo[static_cast<std::size_t>(index)].second.EntityClass;
 }
 
-WideString TXpParser::GetEntityValue(const WideString& sName, bool bAnyKind) const {
-  return EntityField(FEntityInfo, FindEntity(sName, bAnyKind), &TXpEntityInfo::Value);
+WideString TXpParser::GetEntityValue(const WideString& sName, bool bParameter) const {
+  return EntityField(FEntityInfo, FindEntity(sName, bParameter), &TXpEntityInfo::Value);
 }
 
 void TXpParser::AddEntity(const WideString& sName, int wClass, bool bPeFlag, const WideString& sPublicId,
                           const WideString& sSystemId, const WideString& sValue, const WideString& sNotationName) {
+  // The first declaration of a name binds, each kind in its own name space.
   if (FindEntity(sName, bPeFlag) >= 0) return;
   if (FEntityInfo.empty()) FEntityInfo.reserve(8);
   TXpEntityInfo& info = FEntityInfo.emplace_back(sName, TXpEntityInfo{}).second;
@@ -128,8 +129,7 @@ void TXpParser::AddEntity(const WideString& sName, int wClass, bool bPeFlag, con
   const std::size_t from = FEntityInfo.size() == kLinearEntities + 1 ? 0 : FEntityInfo.size() - 1;
   for (std::size_t i = from; i < FEntityInfo.size(); ++i) {
     const auto& [name, entity] = FEntityInfo[i];
-    fFirstEntity.try_emplace(name, static_cast<int>(i));
-    if (!entity.IsParameterEntity) fFirstGeneralEntity.try_emplace(name, static_cast<int>(i));
+    (entity.IsParameterEntity ? fFirstParameterEntity : fFirstGeneralEntity).try_emplace(name, static_cast<int>(i));
   }
 }
 
@@ -137,8 +137,9 @@ void TXpParser::AddInternalEntity(const WideString& sName, const WideString& sVa
   AddEntity(sName, xpecInternal, bPeFlag, {}, {}, sValue, {});
 }
 
-void TXpParser::AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId) {
-  AddEntity(sName, xpecExternal, false, sPublicId, sSystemId, {}, {});
+void TXpParser::AddExternalEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
+                                  bool bPeFlag) {
+  AddEntity(sName, xpecExternal, bPeFlag, sPublicId, sSystemId, {}, {});
 }
 
 void TXpParser::AddUnparsedEntity(const WideString& sName, const WideString& sPublicId, const WideString& sSystemId,
@@ -168,6 +169,7 @@ void TXpParser::ResolveExternalEntity(const WideString& sName, const WideString&
   ChargeExpansion(kXpEntityOpeningCharge, sName);
   // A relative name is read against the resource that declared the entity, not
   // the one that refers to it.
+  // The general or the parameter entity of that name, whichever this is.
   int index = FindEntity(sName, false);
   if (index < 0 || FEntityInfo[static_cast<std::size_t>(index)].second.SystemId != sSystemId)
     index = FindEntity(sName, true);

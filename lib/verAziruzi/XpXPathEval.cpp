@@ -155,6 +155,7 @@ WideString XpChargedString(TXpEvaluation& ev, const TXpWork& w, bool all) {
 }
 
 double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w) {
+  ev.Charge(kXpNumberCost);
   if (w.kind != xpetNodeSet) {
     ev.ChargeScanned(w.text.size());
     return XpToNumber(w);
@@ -163,11 +164,24 @@ double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w) {
 }
 
 int XpChargedInteger(TXpEvaluation& ev, const TXpWork& w) {
+  ev.Charge(kXpNumberCost);
   if (w.kind != xpetNodeSet) {
     ev.ChargeScanned(w.text.size());
     return XpToInteger(w);
   }
   return XpTextToInteger(XpChargedString(ev, w));
+}
+
+WideString XpChargedNumberText(TXpEvaluation& ev, double value) {
+  ev.Charge(kXpNumberCost);
+  return XpXPathNumberToStr(value);
+}
+
+WideString XpChargedNamespaceURI(TXpEvaluation& ev, const TXpNode* node) {
+  std::size_t visited = 0;
+  WideString uri = node->NamespaceURI(&visited);
+  ev.Charge(1 + visited);
+  return uri;
 }
 
 bool XpToBoolean(const TXpWork& w) {
@@ -360,7 +374,7 @@ void XpEvalAdditive(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     } else {
       const double a = XpChargedNumber(ev, w);
       const double b = XpChargedNumber(ev, right);
-      w.SetText(xpetNumber, XpXPathNumberToStr(op == xptok::Plus ? a + b : a - b));
+      w.SetText(xpetNumber, XpChargedNumberText(ev, op == xptok::Plus ? a + b : a - b));
     }
   }
 }
@@ -373,7 +387,7 @@ void Divide(TXpEvaluation& ev, TXpWork& w, const TXpWork& right) {
   const double divisor = XpChargedNumber(ev, right);
   if (!dividend) return w.SetText(xpetString, u"NaN");
   try {
-    if (divisor != 0) return w.SetText(xpetNumber, XpXPathNumberToStr(*dividend / divisor));
+    if (divisor != 0) return w.SetText(xpetNumber, XpChargedNumberText(ev, *dividend / divisor));
   } catch (const EConvertError&) {
   }
   w.SetText(xpetString, u"NaN");
@@ -402,7 +416,7 @@ void XpEvalMultiplicative(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
       case xptok::Quo: IntegerDivide(ev, w, right, false); break;
       default: {
         const double a = XpChargedNumber(ev, w);
-        w.SetText(xpetNumber, XpXPathNumberToStr(a * XpChargedNumber(ev, right)));
+        w.SetText(xpetNumber, XpChargedNumberText(ev, a * XpChargedNumber(ev, right)));
         break;
       }
     }
@@ -424,7 +438,7 @@ void XpEvalUnary(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   if (!anySign) return;
   const double value = XpChargedNumber(ev, w);
   // Adding 0 turns -0 into 0, so that -0 reads "0".
-  w.SetText(xpetNumber, XpXPathNumberToStr((negate ? -value : value) + 0.0));
+  w.SetText(xpetNumber, XpChargedNumberText(ev, (negate ? -value : value) + 0.0));
 }
 
 void XpEvalUnion(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
@@ -485,6 +499,8 @@ void XpEvalPrimary(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   w.text.clear();
   const TXpToken* next = ev.Peek();
   if (!next) return;
+  // Each primary passes through every precedence level on its way here.
+  ev.Charge(1);
   switch (next->id) {
     case xptok::Number:
     case xptok::String: {

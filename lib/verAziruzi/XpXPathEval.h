@@ -55,6 +55,10 @@ inline constexpr int kXpMaxNesting = 32;
 // node visited: the copy takes a reference and grows the list, often into
 // fresh memory, as the long lists of repeated nodes do.
 inline constexpr std::uint64_t kXpCopyCost = 8;
+// A number read from its text or written as text costs this much besides its
+// characters: numbers travel between operators as text, so that each operator
+// parses its operands and formats its result, far more work than a node visit.
+inline constexpr std::uint64_t kXpNumberCost = 8;
 
 // One evaluation: the node whose Select started it, the tokens and the index of
 // the last token consumed.
@@ -193,6 +197,11 @@ WideString XpToString(const TXpWork& w, bool all = false);
 // candidate, and the string values of a list of repeated nodes can outgrow any
 // memory. A list's texts are charged one by one, as they are joined.
 double XpChargedNumber(TXpEvaluation& ev, const TXpWork& w);
+// XpXPathNumberToStr, charged.
+WideString XpChargedNumberText(TXpEvaluation& ev, double value);
+// The node's namespace URI, charged for every node the search passes: on a
+// deep tree it walks up to the top for every node asked.
+WideString XpChargedNamespaceURI(TXpEvaluation& ev, const TXpNode* node);
 int XpChargedInteger(TXpEvaluation& ev, const TXpWork& w);
 WideString XpChargedString(TXpEvaluation& ev, const TXpWork& w, bool all = false);
 WideString XpChargedStringValue(TXpEvaluation& ev, const TXpNode* node);

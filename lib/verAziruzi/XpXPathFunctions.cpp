@@ -111,7 +111,7 @@ void Sum(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   XpSkipToNextCloseParen(ev.tokens, ev.index);
   if (!numbers) return w.SetText(xpetString, u"NaN");
   try {
-    w.SetText(xpetNumber, XpXPathNumberToStr(total));
+    w.SetText(xpetNumber, XpChargedNumberText(ev, total));
   } catch (const EConvertError&) {
     w.SetText(xpetString, u"NaN");
   }
@@ -172,12 +172,12 @@ void Lang(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
 }
 
 // local-name(), name() and namespace-uri() of the argument's first node.
-WideString NamePart(int function, const TXpNode* node) {
+WideString NamePart(TXpEvaluation& ev, int function, const TXpNode* node) {
   if (!node) return {};
   switch (node->NodeType()) {
     case ELEMENT_NODE:
       if (function == xptok::FnLocalName) return node->LocalName();
-      return function == xptok::FnName ? node->NodeName() : node->NamespaceURI();
+      return function == xptok::FnName ? node->NodeName() : XpChargedNamespaceURI(ev, node);
     case ATTRIBUTE_NODE: {
       const WideString local = node->LocalName();
       const WideString prefix = node->Prefix();
@@ -186,7 +186,7 @@ WideString NamePart(int function, const TXpNode* node) {
         if (local == u"xmlns") return {};
         return prefix == u"xmlns" ? local : node->NodeName();
       }
-      return prefix == u"xmlns" || local == u"xmlns" ? WideString() : node->NamespaceURI();
+      return prefix == u"xmlns" || local == u"xmlns" ? WideString() : XpChargedNamespaceURI(ev, node);
     }
     case PROCESSING_INSTRUCTION_NODE:
       return function == xptok::FnNamespaceUri ? WideString() : node->NodeName();
@@ -419,7 +419,7 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
   Close(ev);
   switch (function) {
     case xptok::FnBoolean: return w.SetBoolean(XpToBoolean(argument));
-    case xptok::FnNumber: return w.SetText(xpetNumber, XpXPathNumberToStr(XpChargedNumber(ev, argument)));
+    case xptok::FnNumber: return w.SetText(xpetNumber, XpChargedNumberText(ev, XpChargedNumber(ev, argument)));
     case xptok::FnString: return w.SetText(xpetString, XpChargedString(ev, argument));
     case xptok::FnStringLength:
       return w.SetText(xpetNumber, IntegerText(static_cast<std::int64_t>(XpChargedString(ev, argument).size())));
@@ -433,8 +433,8 @@ void XpEvalFunction(TXpEvaluation& ev, TXpWork& w, TXpNode* contextNode) {
     case xptok::FnLocalName:
     case xptok::FnName:
     case xptok::FnNamespaceUri:
-      return w.SetText(xpetString,
-                       NamePart(function, argument.kind == xpetNodeSet ? argument.list->Item(0) : nullptr));
+      return SetBuiltText(ev, w,
+                          NamePart(ev, function, argument.kind == xpetNodeSet ? argument.list->Item(0) : nullptr));
     case xptok::FnGenerateId: {
       const TXpNode* first = argument.kind == xpetNodeSet ? argument.list->Item(0) : nullptr;
       return w.SetText(xpetString,

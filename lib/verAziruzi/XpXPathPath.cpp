@@ -203,7 +203,7 @@ void NameStep(TXpEvaluation& ev, Axis axis, TXpNode* node, const TXpToken& test,
       return;
     case Axis::Namespace:
       return VisitAxis(ev, axis, node, [&](TXpNode* candidate) {
-        return out.Take(candidate, star || candidate->NamespaceURI() == name);
+        return out.Take(candidate, star || XpChargedNamespaceURI(ev, candidate) == name);
       });
     default:
       return VisitAxis(ev, axis, node, exact);
@@ -501,6 +501,9 @@ void XpEvalPredicates(TXpEvaluation& ev, TXpWork& w, bool doubleSlash, bool reve
     }
     const std::shared_ptr<TXpNodeList> context = w.list;
     const int count = context->Length();
+    // The candidates were gathered into the list this tests: as a path's
+    // result would be.
+    ev.Charge(kXpCopyCost * static_cast<std::uint64_t>(count));
     std::vector<char> keep(count);
     const bool savedReverse = ev.reverseAxis;
     const bool savedSiblingCounting = ev.siblingCounting;
@@ -530,6 +533,9 @@ void XpEvalPredicates(TXpEvaluation& ev, TXpWork& w, bool doubleSlash, bool reve
         keep[i] = XpToBoolean(test);
       }
       end = ev.index;
+      // Each token of the predicate passed its precedence levels for this
+      // candidate: a short test on a long list is work for every candidate.
+      ev.Charge(static_cast<std::uint64_t>(end - bracket));
     }
     ev.reverseAxis = savedReverse;
     ev.siblingCounting = savedSiblingCounting;

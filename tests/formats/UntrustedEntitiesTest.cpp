@@ -90,4 +90,28 @@ TEST_F(UntrustedEntities, EntitiesInTheFilesFolderAreRead) {
   EXPECT_EQ(doc.trk.Count(), 2);
 }
 
+// A parameter entity is no general one of the same name, and no file's text
+// may stand in an attribute: the track is named by the general entity, and a
+// latitude taken from a file refuses the file with the reason.
+TEST_F(UntrustedEntities, EntitiesKeepTheirKindAndNoFileFillsAnAttribute) {
+  Put("lake/names/track.txt", "47.5");
+  const std::string twoKinds =
+      "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY % x SYSTEM \"names/track.txt\"><!ENTITY x \"Lake\">]>"
+      "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+      "<trk><name>&x;</name><trkseg><trkpt lat=\"47.5\" lon=\"9.25\"/></trkseg></trk></gpx>";
+  const TReadResult named = ReadGpx(Put("lake/named.gpx", twoKinds));
+  ASSERT_TRUE(named.Loaded) << Joined(named);
+  ASSERT_EQ(doc.trk.Count(), 1);
+  EXPECT_EQ(doc.trk.GetTrack(0)->name, "Lake");
+
+  const std::string latitudeFromAFile =
+      "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM \"names/track.txt\">]>"
+      "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+      "<trk><trkseg><trkpt lat=\"&x;\" lon=\"9.25\"/></trkseg></trk></gpx>";
+  const TReadResult refused = ReadGpx(Put("lake/latitude.gpx", latitudeFromAFile));
+  EXPECT_FALSE(refused.Loaded);
+  EXPECT_THAT(Joined(refused), HasSubstr("Reference to external entity in attribute value: 'x'"));
+  EXPECT_EQ(doc.trk.Count(), 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "DomFixture.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
@@ -187,6 +188,89 @@ TEST(Namespaces, NamesMadeWithANamespaceKeepItWhenSaved) {
   TXpObjModel again;
   ASSERT_TRUE(again.LoadDataSource(XpUtf8ToWide(path)));
   EXPECT_EQ(OurNamespaces(again.Document(), exprs), expected);
+}
+
+// A prefix names one namespace on an element and below it: a name set with the
+// prefix in another namespace is refused, and whatever used the prefix keeps
+// its namespace, in the tree and in the saved text (as xmllint reads it).
+TEST(Namespaces, SettingANameNeverMovesAnotherIntoAnotherNamespace) {
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory("<r xmlns:p='urn:p'><c/></r>", 27));
+  TXpDocument* doc = model.Document();
+  TXpElement* r = doc->DocumentElement();
+  TXpElement* c = static_cast<TXpElement*>(r->FirstChild());
+  r->SetAttributeNS(u"urn:x", u"x:a", u"1");
+  TXpRef<TXpElement> e = doc->CreateElementNS(u"urn:x", u"x:e");
+  r->AppendChild(e);
+  TXpRef<TXpAttribute> node = doc->CreateAttributeNS(u"urn:y", u"x:c");
+  const struct {
+    const char* name;
+    std::function<void()> set;
+  } refused[] = {
+      {"an attribute's prefix", [&] { r->SetAttributeNS(u"urn:y", u"x:b", u"2"); }},
+      {"the element's own prefix", [&] { e->SetAttributeNS(u"urn:y", u"x:b", u"2"); }},
+      {"an attribute node", [&] { r->SetAttributeNodeNS(node); }},
+      {"a prefix an ancestor binds", [&] { c->SetAttributeNS(u"urn:y", u"p:b", u"2"); }},
+  };
+  for (const auto& attempt : refused) {
+    SCOPED_TRACE(attempt.name);
+    EXPECT_EQ(DomCode(attempt.set), ecNamespaceErr);
+  }
+  EXPECT_EQ(c->Attributes() ? c->Attributes()->Length() : 0, 0);
+  EXPECT_EQ(node->OwnerElement(), nullptr);
+  // The same namespace again is fine.
+  r->SetAttributeNS(u"urn:x", u"x:b", u"3");
+
+  TTempFolder folder("namespaces-kept");
+  const std::string path = folder.Path("kept.xml");
+  ASSERT_TRUE(model.SaveToFile(XpUtf8ToWide(path))) << U8(model.GetErrorMsg(0));
+  ASSERT_TRUE(TXmlOracle::WellFormed(path).Ok()) << TXmlOracle::WellFormed(path).errors;
+  const std::vector<std::string> exprs = {"/*/@*[local-name()='a']", "/*/@*[local-name()='b']",
+                                          "/*/*[local-name()='e']"};
+  EXPECT_EQ(OracleNamespaces(path, exprs), "urn:x\nurn:x\nurn:x\n");
+  EXPECT_EQ(OurNamespaces(doc, exprs), "urn:x\nurn:x\nurn:x\n");
+}
+
+// Names set through the attribute setters are checked as the factories check
+// them; an attribute set with its node joins this element's document.
+TEST_F(ElementTest, AttributeSettersCheckNamesAndAdopt) {
+  for (const char16_t* name : {u"a b", u"1a", u""}) {
+    EXPECT_EQ(DomCode([&] { trkpt->SetAttribute(name, u"1"); }), ecInvalidNameErr);
+    EXPECT_EQ(DomCode([&] { trkpt->SetAttributeNS(u"urn:q", name, u"1"); }), ecInvalidNameErr);
+  }
+  EXPECT_EQ(trkpt->Attributes() ? trkpt->Attributes()->Length() : 0, 0);
+
+  TXpObjModel other;
+  TXpRef<TXpAttribute> foreign = other.Document()->CreateAttributeNS(u"urn:q", u"q:a");
+  trkpt->SetAttributeNodeNS(foreign);
+  EXPECT_EQ(foreign->OwnerDocument(), doc);
+  std::unique_ptr<TXpNodeList> top = foreign->SelectNodes(u"/");
+  ASSERT_EQ(top->Length(), 1);
+  EXPECT_EQ(top->Item(0), doc);
+}
+
+// An attribute set again on the element that holds it keeps one place, also
+// when a lookup by its name finds another of that name first, or finds none
+// (an attribute in no namespace, set through the NS form).
+TEST_F(ElementTest, AnAttributeSetAgainWhereItIsKeepsOnePlace) {
+  trkpt->SetAttribute(u"xmlns", u"urn:d");
+  trkpt->SetAttribute(u"lat", u"1");
+  TXpAttribute* xmlns = trkpt->GetAttributeNode(u"xmlns");
+  TXpAttribute* lat = trkpt->GetAttributeNode(u"lat");
+  TXpRef<TXpAttribute> twin = doc->CreateAttribute(u"lat");
+  trkpt->Attributes()->Insert(0, twin);  // a second "lat", found first by name
+  for (const auto& set : std::vector<std::function<void()>>{[&] { trkpt->SetAttributeNodeNS(xmlns); },
+                                                             [&] { trkpt->SetAttributeNode(lat); },
+                                                             [&] { trkpt->SetAttributeNodeNS(lat); }})
+    set();
+  int held = 0;
+  for (const TXpNode* attribute : trkpt->Attributes()->Nodes()) held += attribute == xmlns || attribute == lat;
+  EXPECT_EQ(held, 2);
+  // Moved away, neither is left behind to close a ring.
+  TXpRef<TXpElement> other = doc->CreateElement(u"other");
+  other->AppendChild(trkpt->Attributes()->Item(trkpt->Attributes()->IndexOf(xmlns)));
+  EXPECT_EQ(trkpt->Attributes()->IndexOf(xmlns), -1);
+  EXPECT_EQ(xmlns->ParentNode(), other.get());
 }
 
 TEST_F(ElementTest, AttributeNodesBelongToOneElementAtATime) {

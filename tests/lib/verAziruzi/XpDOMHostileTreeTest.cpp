@@ -360,6 +360,38 @@ TEST(HostileTree, NoRouteIntoTheTreeMakesARing) {
            throw;
          }
        }},
+      {"NamespaceList Add of another element's declaration",
+       [](RingTree& t) {
+         t.loose->SetAttribute(u"xmlns:p", u"urn:p");
+         t.q->SetAttribute(u"xmlns:r", u"urn:r");
+         try {
+           t.q->NamespaceList()->Add(t.loose->NamespaceList()->Item(0));
+         } catch (...) {
+           t.q->RemoveAttribute(u"xmlns:r");
+           throw;
+         }
+       }},
+      {"AppendChild of the element whose namespace list holds the parent",
+       [](RingTree& t) {
+         t.loose->SetAttribute(u"xmlns:p", u"urn:p");
+         TXpRef<TXpAttribute> declaration = t.doc->CreateAttribute(u"d");
+         t.loose->NamespaceList()->Add(declaration);
+         declaration->AppendChild(t.loose);
+       }},
+      {"ChildNodes Add of a namespace declaration",
+       [](RingTree& t) {
+         t.loose->SetAttribute(u"xmlns:p", u"urn:p");
+         TXpRef<TXpAttribute> declaration = t.doc->CreateAttribute(u"d");
+         t.loose->NamespaceList()->Add(declaration);
+         t.loose->ChildNodes()->Add(declaration);
+       }},
+      {"AppendChild of a namespace declaration",
+       [](RingTree& t) {
+         t.loose->SetAttribute(u"xmlns:p", u"urn:p");
+         TXpRef<TXpAttribute> declaration = t.doc->CreateAttribute(u"d");
+         t.loose->NamespaceList()->Add(declaration);
+         t.loose->AppendChild(declaration);
+       }},
   };
   RunOnSmallStack([&] {
     for (const Case& test : cases) {
@@ -369,6 +401,49 @@ TEST(HostileTree, NoRouteIntoTheTreeMakesARing) {
       if (tree.loose->Attributes()) tree.loose->RemoveAttribute(u"x");
       tree.ExpectIntact(test.what);
     }
+  });
+}
+
+// An external subset has one place, below one document type, and names no
+// subset of its own: a type naming itself, two naming each other, or a chain
+// of subsets is refused, so cloning ends and releasing frees them all
+// (LeakSanitizer checks the last).
+TEST(HostileTree, DocumentTypesNameNoRingOrChainOfSubsets) {
+  RunOnSmallStack([] {
+    TXpRef<TXpDocument> doc = TXpDocument::Create();
+    TXpRef<TXpDocumentType> outer = doc->CreateDocumentType(u"gpx", false);
+    TXpRef<TXpDocumentType> subset = doc->CreateDocumentType(u"gpx.dtd", true);
+    TXpRef<TXpDocumentType> other = doc->CreateDocumentType(u"other", false);
+    TXpRef<TXpDocumentType> further = doc->CreateDocumentType(u"further.dtd", true);
+    doc->AppendChild(outer);
+    EXPECT_EQ(DomCode([&] { outer->SetExternalDTD(outer); }), ecHierarchyRequestErr);
+    outer->SetExternalDTD(subset);
+    EXPECT_EQ(subset->ParentNode(), outer.get());
+    const struct {
+      const char* what;
+      std::function<void()> attempt;
+    } refused[] = {
+        {"the subset names the type that holds it", [&] { subset->SetExternalDTD(outer); }},
+        {"the subset names a subset of its own", [&] { subset->SetExternalDTD(further); }},
+        {"a second type takes the subset", [&] { other->SetExternalDTD(subset); }},
+        {"a type names one that has a subset", [&] { other->SetExternalDTD(outer); }},
+        {"the subset is appended elsewhere", [&] { other->AppendChild(subset); }},
+        {"the holder is appended below its subset", [&] { subset->AppendChild(outer); }},
+    };
+    for (const auto& test : refused) EXPECT_EQ(DomCode(test.attempt), ecHierarchyRequestErr) << test.what;
+    EXPECT_EQ(outer->ExternalDTD(), subset.get());
+    EXPECT_EQ(subset->ExternalDTD(), nullptr);
+    EXPECT_EQ(other->ExternalDTD(), nullptr);
+    TXpRef<TXpNode> copy = outer->CloneNode(true);
+    const auto* copied = static_cast<const TXpDocumentType*>(copy.get());
+    ASSERT_NE(copied->ExternalDTD(), nullptr);
+    EXPECT_NE(copied->ExternalDTD(), subset.get());
+    EXPECT_EQ(copied->ExternalDTD()->ParentNode(), copy.get());
+    // Replaced, the subset has no place again and may go elsewhere.
+    outer->SetExternalDTD(further);
+    EXPECT_EQ(subset->ParentNode(), nullptr);
+    other->SetExternalDTD(subset);
+    EXPECT_EQ(subset->ParentNode(), other.get());
   });
 }
 

@@ -220,6 +220,162 @@ TEST_F(ObjModelTest, DocumentWriteTakesOneReference) {
   EXPECT_EQ(U8(other->ChildNodes()->XmlDocument()), "<z/>");
 }
 
+// A document read from memory or built by hand has no encoding read: its save
+// writes one that the file names, or UTF-8, so that both readers take back the
+// same text, raw characters of a comment included.
+TEST_F(ObjModelTest, SavesWithoutAnEncodingReadReadBack) {
+  const std::string cafe = "caf\xc3\xa9";
+  const struct {
+    const char* name;
+    std::string document;  // loaded from memory; empty: built by hand
+    TXpCharEncoding outCharSet;
+    std::string declaration;  // what the saved file starts with
+  } cases[] = {
+      {"no declaration", "<!--" + cafe + "--><r/>", ceUnknown, "<!--"},
+      {"a declaration naming UTF-8", "<?xml version='1.0' encoding='UTF-8'?><!--" + cafe + "--><r/>", ceUnknown,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+      {"a declaration naming ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><!--caf\xe9--><r/>",
+       ceUnknown, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+      {"a declaration naming another encoding than the one set",
+       "<?xml version='1.0' encoding='UTF-8'?><!--" + cafe + "--><r/>", ceISO88591,
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+      {"a declaration without an encoding, ISO-8859-1 set", "<?xml version='1.0'?><!--" + cafe + "--><r/>",
+       ceISO88591, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+      {"no declaration, ISO-8859-1 set", "<!--" + cafe + "--><r/>", ceISO88591,
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+      {"built by hand", "", ceUnknown, "<!--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXpObjModel source;
+    source.WriteUTF8Signature = false;
+    if (c.document.empty()) {
+      TXpDocument* built = source.Document();
+      built->AppendChild(built->CreateComment(XpUtf8ToWide(cafe)));
+      built->AppendChild(built->CreateElement(u"r"));
+    } else {
+      ASSERT_TRUE(source.LoadMemory(c.document.data(), static_cast<int>(c.document.size())));
+    }
+    source.OutCharSet = c.outCharSet;
+    const std::string out = folder.Path("saved.xml");
+    ASSERT_TRUE(source.SaveToFile(XpUtf8ToWide(out)));
+    EXPECT_EQ(Read(out).substr(0, c.declaration.size()), c.declaration);
+    const TXmlOracleResult oracle = TXmlOracle::Run({"--encode", "UTF-8"}, out);
+    EXPECT_TRUE(oracle.Ok()) << oracle.errors;
+    EXPECT_NE(oracle.output.find("<!--" + cafe + "-->"), std::string::npos) << oracle.output;
+    TXpObjModel again;
+    ASSERT_TRUE(again.LoadDataSource(XpUtf8ToWide(out))) << U8(again.GetErrorMsg(0));
+    const TXpNode* comment = again.Document()->FirstChild();
+    if (comment->NodeType() != COMMENT_NODE) comment = comment->NextSibling();
+    EXPECT_EQ(U8(comment->NodeValue()), cafe);
+  }
+}
+
+// What the API lets a caller build but no parser reads back is refused by the
+// save with the reason, and the file is left as it was.
+TEST_F(ObjModelTest, SavesRefuseTreesThatWouldNotReadBack) {
+  const struct {
+    const char* name;
+    std::function<void(TXpDocument*, TXpElement*)> build;
+    std::string reason;
+  } cases[] = {
+      {"an element renamed", [](TXpDocument*, TXpElement* r) { r->SetNodeName(u"a b"); },
+       "The document holds the name \"a b\", which is no XML name and cannot be written"},
+      {"an attribute renamed",
+       [](TXpDocument*, TXpElement* r) {
+         r->SetAttribute(u"a", u"1");
+         r->GetAttributeNode(u"a")->SetNodeName(u"1a");
+       },
+       "The document holds the name \"1a\", which is no XML name and cannot be written"},
+      {"an instruction named xml after the start",
+       [](TXpDocument*, TXpElement* r) { r->AppendChild(r->OwnerDocument()->CreateProcessingInstruction(u"xml", u"v")); },
+       "The document holds a processing instruction named \"xml\" after its start and cannot be written"},
+      {"an instruction named XmL at the start",
+       [](TXpDocument* d, TXpElement* r) { d->InsertBefore(d->CreateProcessingInstruction(u"XmL", u"v"), r); },
+       "The document holds a processing instruction named \"XmL\" after its start and cannot be written"},
+      {"an instruction target with a blank",
+       [](TXpDocument* d, TXpElement* r) { r->AppendChild(d->CreateProcessingInstruction(u"a b", u"v")); },
+       "The document holds the name \"a b\", which is no XML name and cannot be written"},
+      {"a document type name",
+       [](TXpDocument* d, TXpElement* r) { d->InsertBefore(d->CreateDocumentType(u"g p x", false), r); },
+       "The document holds the name \"g p x\", which is no XML name and cannot be written"},
+      {"an attribute added twice through the map",
+       [](TXpDocument* d, TXpElement* r) {
+         r->SetAttribute(u"id", u"1");
+         TXpRef<TXpAttribute> second = d->CreateAttribute(u"id");
+         second->SetNodeValue(u"2");
+         r->Attributes()->Add(second);
+       },
+       "The element \"r\" holds the attribute \"id\" twice and cannot be written"},
+      {"no element", [](TXpDocument* d, TXpElement* r) { d->RemoveChild(r); },
+       "The document has no element and cannot be written"},
+      {"a second element at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateElement(u"s")); },
+       "The document holds more than one element at its top and cannot be written"},
+      {"text at the top", [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateTextNode(u"t")); },
+       "The document holds text outside its element and cannot be written"},
+      {"a document type after the element",
+       [](TXpDocument* d, TXpElement*) { d->AppendChild(d->CreateDocumentType(u"r", false)); },
+       "The document holds a document type after its element and cannot be written"},
+      {"a declaration in an element",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         r->AppendChild(type->CreateDTDEntity(u"e"));
+       },
+       "The document holds a declaration outside its document type and cannot be written"},
+      {"an element in the document type",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         d->InsertBefore(type, r);
+         type->AppendChild(d->CreateElement(u"e"));
+       },
+       "The document type holds a node that is no declaration and cannot be written"},
+      {"a default naming an entity no longer declared",
+       [](TXpDocument* d, TXpElement* r) {
+         TXpRef<TXpDocumentType> type = d->CreateDocumentType(u"r", false);
+         d->InsertBefore(type, r);
+         TXpRef<TXpDTDAttlist> list = type->CreateDTDAttlist(u"r");
+         type->AppendChild(list);
+         list->AppendChild(list->CreateDTDAttDefinition(u"d", 1, nullptr, 1, u"v &gone;"));
+       },
+       "The default of the attribute \"d\" names the entity \"gone\", which no declaration before it makes and "
+       "cannot be written"},
+      {"two attributes our parser takes for one",
+       [](TXpDocument*, TXpElement* r) {
+         r->SetAttribute(u"lat", u"1");
+         r->SetAttribute(u"LAT", u"2");
+       },
+       "The element \"r\" holds the attribute \"LAT\" twice and cannot be written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXpObjModel built;
+    TXpDocument* document = built.Document();
+    TXpRef<TXpElement> root = document->CreateElement(u"r");
+    document->AppendChild(root);
+    c.build(document, root);
+    const std::string out = Write("kept.xml", "<kept/>");
+    EXPECT_FALSE(built.SaveToFile(XpUtf8ToWide(out)));
+    ASSERT_EQ(built.ErrorCount(), 1);
+    EXPECT_EQ(U8(built.GetErrorMsg(0)), "File: " + out + ". Line: 0 Col: 0 Error: " + c.reason);
+    EXPECT_EQ(Read(out), "<kept/>");
+  }
+  // Whatever else the parser refuses is found by reading the text back before
+  // anything is written: here a declaration whose content model was taken away.
+  TXpObjModel built;
+  TXpDocument* document = built.Document();
+  TXpRef<TXpDocumentType> type = document->CreateDocumentType(u"r", false);
+  document->AppendChild(type);
+  type->AppendChild(type->CreateDTDElement(u"r", 4));
+  document->AppendChild(document->CreateElement(u"r"));
+  TXpMemoryStream stream;
+  EXPECT_FALSE(built.SaveToStream(stream));
+  EXPECT_EQ(stream.Size(), 0);
+  ASSERT_EQ(built.ErrorCount(), 1);
+  EXPECT_NE(U8(built.GetErrorMsg(0)).find("Error: The text written would not read back (File: . Line: 1 Col: "),
+            std::string::npos)
+      << U8(built.GetErrorMsg(0));
+}
+
 TEST_F(ObjModelTest, SavesTheEncodingReadAndReplacesFilesSafely) {
   const std::string latin = Write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c>Z\xfcrich</c>");
   ASSERT_TRUE(model.LoadDataSource(WideString(latin.begin(), latin.end()))) << Errors();
@@ -326,7 +482,7 @@ TEST_F(ObjModelTest, OnlyALeadingFtpSchemeUploadsAndNeverWithNetworkOff) {
   const std::string dir = folder.Path("aftp:");
   std::filesystem::create_directories(dir + "/127.0.0.1");
   EXPECT_TRUE(model.SaveToFile(WideString(dir.begin(), dir.end()) + u"//127.0.0.1/x.xml"));
-  EXPECT_EQ(Read(dir + "/127.0.0.1/x.xml"), "<z/>");
+  EXPECT_EQ(Read(dir + "/127.0.0.1/x.xml"), "\xef\xbb\xbf<z/>");
 }
 
 TEST_F(ObjModelTest, NetworkOffContactsNoHttpDtdButLocalDtdsLoad) {

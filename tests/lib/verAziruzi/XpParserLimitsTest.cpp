@@ -46,11 +46,11 @@ TEST(XpParserLimits, BillionLaughsAreBounded) {
   EXPECT_THAT(ParseError(laughs), HasSubstr("Error: Entity expansion limit exceeded at: l"));
 }
 
-// Expansions to the bound of a big file (16 M): each reference and each element
-// an entity's text holds weighs as much as a node, far more than its few
-// characters, so the bound comes after as many references as the parser follows
-// in a fraction of a second, whatever the shape: text, an attribute value,
-// elements, or blanks in element content, which add no text at all.
+// Expansions to the bound of a big file (16 M): a reference is charged its
+// whole expansion before it is read, each reference inside weighing at least as
+// much as a short text, so the refusal comes before the work, whatever the
+// shape: text, an attribute value, elements, blanks in element content, or
+// nothing at all.
 TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
   const std::string padding = "<!--" + std::string(2000000, 'p') + "-->";
   auto chain = [](const std::string& leaf) {
@@ -69,6 +69,8 @@ TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
       {"elements", "<!DOCTYPE a [<!ELEMENT a ANY><!ELEMENT e EMPTY>" + chain("<e/>") + "]>" + padding + "<a>&l9;</a>"},
       {"blanks in element content",
        "<!DOCTYPE a [<!ELEMENT a (e*)><!ELEMENT e EMPTY>" + chain("  ") + "]>" + padding + "<a>&l9;</a>"},
+      {"nothing", "<!DOCTYPE a [" + chain("") + "]>" + padding + "<a>&l9;</a>"},
+      {"nothing in an attribute", "<!DOCTYPE a [" + chain("") + "]>" + padding + "<a v=\"&l9;\"/>"},
   };
   for (const Shape& shape : shapes) {
     TXpParser parser;
@@ -91,6 +93,43 @@ TEST(XpParserLimits, ExpansionsToTheBoundStopAfterBoundedWork) {
     // An element of "elements" weighs a node, and so does the reference that made it.
     EXPECT_LE(elements, static_cast<std::size_t>(kXpMaxEntityExpansion / (2 * kXpNodeCharge)) + 1) << shape.what;
   }
+}
+
+// A small document that expands to well below the bound loads, however its
+// text is split among entities: a reference inside entity text weighs what it
+// expands to, not a fixed premium per reference.
+TEST(XpParserLimits, ModestAmplificationLoads) {
+  const std::string declarations =
+      "<!DOCTYPE r [<!ENTITY f '" + std::string(18, 'x') + "'><!ENTITY e '" + Repeat("&f;", 12) + "'>]>";
+  const std::string references = Repeat("&e;", 2185);  // 471 960 characters from 6.8 KB
+  for (const std::string& root : {"<r a=\"" + references + "\"/>", "<r>" + references + "</r>"}) {
+    std::string text;
+    TXpParser parser;
+    parser.OnAttribute = [&](TXpComponent*, const WideString&, const WideString& value, bool) { text += U8(value); };
+    parser.OnCharData = [&](TXpComponent*, const WideString& value) { text += U8(value); };
+    const std::string document = declarations + root;
+    ASSERT_LT(document.size(), 7000u);
+    ASSERT_TRUE(parser.ParseMemory(document.data(), static_cast<int>(document.size()))) << U8(parser.GetErrorMsg(0));
+    EXPECT_EQ(text, std::string(471960, 'x'));
+  }
+  // The same characters many times over are still refused.
+  const std::string tooMany = declarations + "<r>" + Repeat("&e;", 6000) + "</r>";
+  EXPECT_THAT(ParseError(tooMany), EndsWith("Error: Entity expansion limit exceeded at: e"));
+}
+
+// An expansion known only in part, because it reaches deeper than the parser
+// follows, is charged text by text as it is read: a reference that starts
+// further down that chain is no way round the bound. The first reference
+// names the chain inside a comment, where it is counted but never read.
+TEST(XpParserLimits, AnExpansionKnownInPartIsChargedAsItIsRead) {
+  std::string declarations = "<!ENTITY l0 '" + Repeat("lol", 3) + "'>";
+  for (int i = 1; i <= 9; ++i)
+    declarations += "<!ENTITY l" + Num(i) + " '" + Repeat("&l" + Num(i - 1) + ";", 10) + "'>";
+  declarations += "<!ENTITY e0 '<!--&e1;-->'>";
+  for (int i = 1; i < 80; ++i) declarations += "<!ENTITY e" + Num(i) + " '&e" + Num(i + 1) + ";'>";
+  declarations += "<!ENTITY e80 '&l9;'>";
+  const std::string document = "<!DOCTYPE a [" + declarations + "]><a>&e0;&e30;</a>";
+  EXPECT_THAT(ParseError(document), HasSubstr("Error: Entity expansion limit exceeded at: "));
 }
 
 // A document's own references weigh less than the bytes they take, so a file of
@@ -379,8 +418,9 @@ TEST(XpParserLimits, NestingInTheInputIsNoRecursion) {
        "Expected String: ']]>'"},
       {"section left open at the end of the subset",
        {{"doc.xml", kWithDtd}, {"doc.dtd", "<![INCLUDE[" + declares}}, "Expected String: ']]>'"},
+      // A quoted value takes no file's text, so the chain ends at its first link.
       {"entities named in the text declarations of entities", TextDeclarationChain(100),
-       "Entity nesting deeper than 64 levels at: e64"},
+       "Reference to external entity in attribute value: 'e1'"},
       {"content model to the bound",
        {{"doc.xml", "<!DOCTYPE a [<!ELEMENT a " + Repeat("(", 256) + "b" + Repeat(")", 256) + ">]><a><b/></a>"}},
        ""},
@@ -396,8 +436,8 @@ TEST(XpParserLimits, EveryCharacterEntitiesAddCounts) {
       {"a file read once", {{"doc.xml", local + "<a>&e;</a>"}, {"e.ent", text}}, ""},
       {"a file read twice", {{"doc.xml", local + "<a>&e;&e;</a>"}, {"e.ent", text}},
        "Entity expansion limit exceeded at: e"},
-      {"a file read twice in an attribute", {{"doc.xml", local + "<a v='&e;&e;'/>"}, {"e.ent", text}},
-       "Entity expansion limit exceeded at: e"},
+      {"a file named in an attribute is not read", {{"doc.xml", local + "<a v='&e;&e;'/>"}, {"e.ent", text}},
+       "Reference to external entity in attribute value: 'e'"},
       {"a parameter entity's file read once", {{"doc.xml", parameter + "%p;]><a/>"}, {"p.ent", blanks}}, ""},
       {"a parameter entity's file read twice", {{"doc.xml", parameter + "%p;%p;]><a/>"}, {"p.ent", blanks}},
        "Entity expansion limit exceeded at: p"},

@@ -290,9 +290,14 @@ TEST(XpParserTables, WhichDeclarationCounts) {
        "<!DOCTYPE a [<!ATTLIST a x CDATA 'first' x CDATA 'second'>]><a/>",
        {"DTDStart a [] []", "AttlistStart a", "AttDef x 1 1 [first]", "AttDef x 1 1 [second]", "AttlistEnd",
         "DTDEnd", "DocType a [] []", "Attr x=[first] default", "Start a", "End a"}},
-      {"parameter entity after a general one of that name is ignored: the reference finds the general one",
-       "<!DOCTYPE a [<!ENTITY e 'g'><!ENTITY % e '<!ELEMENT a EMPTY>'>%e;]><a/>",
-       {Error(1, 2, "Expected markup declaration, but found: g")}},
+      {"a parameter entity after a general one of that name counts: each reference finds its own kind",
+       "<!DOCTYPE a [<!ENTITY e 'g'><!ENTITY % e '<!ELEMENT a ANY>'>%e;]><a>&e;</a>",
+       {"DTDStart a [] []", "EntityInternal e [g]", "EntityInternal %e [<!ELEMENT a ANY>]", "ElementStart(a, 1)",
+        "ElementEnd(a)", "DTDEnd", "DocType a [] []", "Start a", "Text [g]", "End a"}},
+      {"a general reference does not find a parameter entity", "<!DOCTYPE a [<!ENTITY % p 'x'>]><a>&p;</a>",
+       {Error(1, 39, "Reference to undeclared entity: 'p'")}},
+      {"a parameter reference does not find a general entity", "<!DOCTYPE a [<!ENTITY g '<!ELEMENT a ANY>'>%g;]><a/>",
+       {Error(1, 44, "Reference to undeclared entity: g")}},
       {"general entity after a parameter one of that name counts",
        "<!DOCTYPE a [<!ENTITY % e ''><!ENTITY e 'g'>]><a>&e;</a>",
        {"DTDStart a [] []", "EntityInternal %e []", "EntityInternal e [g]", "DTDEnd", "DocType a [] []", "Start a",
@@ -319,6 +324,41 @@ TEST(XpParserTables, FirstDeclarationBindsInLargeEntityTables) {
     const std::string doc = "<!DOCTYPE a [" + dtd + "]><a>&e;|&p;|&lt;|&g39;</a>";
     ASSERT_TRUE(parser.ParseMemory(doc.data(), static_cast<int>(doc.size()))) << U8(parser.GetErrorMsg(0));
     EXPECT_EQ(text, "first|general|<|y");
+  }
+}
+
+// An external entity declared with '%' is a parameter entity, found by '%'
+// references only; a general entity of the same name keeps its own text.
+TEST(XpParserTables, ExternalEntitiesKeepTheirKind) {
+  TTempFolder folder("xpparser");
+  std::ofstream(folder.Path("pe.txt")) << "pe-text";
+  std::ofstream(folder.Path("decl.ent")) << "<!ENTITY d 'declared'>";
+  const struct {
+    const char* name;
+    std::string document;
+    std::string text;  // the text of the root, or the error's end
+  } cases[] = {
+      {"general and parameter entity of one name",
+       "<!DOCTYPE r [<!ENTITY % g SYSTEM 'pe.txt'><!ENTITY g 'general-value'>]><r>&g;</r>", "general-value"},
+      {"general one declared first", "<!DOCTYPE r [<!ENTITY g 'general-value'><!ENTITY % g SYSTEM 'pe.txt'>]><r>&g;</r>",
+       "general-value"},
+      {"an external parameter entity is not a general one", "<!DOCTYPE r [<!ENTITY % p SYSTEM 'pe.txt'>]><r>&p;</r>",
+       "Error: Reference to undeclared entity: 'p'"},
+      {"an external general entity is not a parameter one", "<!DOCTYPE r [<!ENTITY g SYSTEM 'decl.ent'>%g;]><r/>",
+       "Error: Reference to undeclared entity: g"},
+      {"an external parameter entity brings declarations",
+       "<!DOCTYPE r [<!ENTITY % g SYSTEM 'decl.ent'><!ENTITY g 'general'>%g;]><r>&g;&d;</r>", "generaldeclared"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder.Path("doc.xml"), std::ios::trunc) << c.document;
+    TXpParser parser;
+    std::string text;
+    parser.OnCharData = [&](TXpComponent*, const WideString& v) { text += U8(v); };
+    if (parser.ParseDataSource(XpUtf8ToWide(folder.Path("doc.xml"))))
+      EXPECT_EQ(text, c.text);
+    else
+      EXPECT_THAT(U8(parser.GetErrorMsg(0)), ::testing::EndsWith(c.text));
   }
 }
 
@@ -471,6 +511,38 @@ TEST(XpParserFrame, EachParseStartsAfresh) {
   const std::string text = "<a>  x  </a>";
   ASSERT_TRUE(parser.ParseMemory(text.data(), static_cast<int>(text.size())));
   EXPECT_THAT(texts, ElementsAre("x", "x"));
+}
+
+// XML forbids a reference to an external entity in an attribute value, also
+// through an internal entity or a declared default: the parse fails, and no
+// part of the value goes anywhere.
+TEST(XpParserContent, ExternalEntitiesInAttributeValuesFail) {
+  TTempFolder folder("xpparser");
+  std::ofstream(folder.Path("lat.txt")) << "47.5";
+  const std::string dtd = "<!DOCTYPE r [<!ENTITY e SYSTEM 'lat.txt'><!ENTITY i 'x&e;'><!NOTATION n SYSTEM 'v'>"
+                          "<!ENTITY u SYSTEM 'f' NDATA n><!ATTLIST r d CDATA 'AB&e;'>]>";
+  const struct {
+    const char* name;
+    std::string root;
+    std::string entity;
+  } cases[] = {
+      {"directly", "<r a='AB&e;CD'/>", "e"},
+      {"as the whole value", "<r a='&e;'/>", "e"},
+      {"through an internal entity", "<r a='AB&i;CD'/>", "e"},
+      {"an unparsed entity", "<r a='&u;'/>", "u"},
+      {"through a default", "<r/>", "e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder.Path("doc.xml"), std::ios::trunc) << dtd << c.root;
+    TXpParser parser;
+    TXpParserRecorder recorder(parser);
+    ASSERT_FALSE(parser.ParseDataSource(XpUtf8ToWide(folder.Path("doc.xml"))));
+    EXPECT_THAT(U8(parser.GetErrorMsg(0)),
+                ::testing::EndsWith("Error: Reference to external entity in attribute value: '" + c.entity + "'"));
+    for (const std::string& line : recorder.Lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("Text")));
+    EXPECT_THAT(recorder.Lines, ::testing::Not(::testing::Contains(::testing::StartsWith("Attr"))));
+  }
 }
 
 TEST(XpParserFrame, AnEntityHoldingOnlyItsTextDeclaration) {

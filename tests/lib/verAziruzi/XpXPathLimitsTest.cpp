@@ -276,6 +276,43 @@ TEST(XPathWork, WalksOfTheFunctionsAreCharged) {
   });
 }
 
+// Work that is not a node visited is charged for what it costs: arithmetic,
+// which writes each result as text and reads it back; the namespace of an
+// element, found by a walk to the top of a deep tree; and a test for every
+// candidate of a long sibling list. Each is answered once and refused when a
+// predicate asks for it on every node.
+TEST(XPathWork, WorkOtherThanVisitsIsCharged) {
+  WideString additions = u"1";
+  for (int i = 0; i < 50; ++i) additions += u"+1";
+  std::string deep;  // 2000 elements, each inside the one before
+  for (int i = 0; i < 2000; ++i) deep += "<x>";
+  for (int i = 0; i < 2000; ++i) deep += "</x>";
+  const struct {
+    const char* name;
+    std::string document;
+    WideString once;
+    std::string answer;
+    WideString everywhere;
+  } cases[] = {
+      {"arithmetic", ManyPoints(2000), additions, "51", u"count(//trkpt[" + additions + u" > 0])"},
+      {"namespaces of a deep tree", deep, u"namespace-uri(//x[last()])", "", u"count(//x[namespace-uri() = 'y'])"},
+      {"the last following sibling", ManyPoints(600), u"count(//trkpt[1]/following-sibling::trkpt[last()])", "1",
+       u"count(//trkpt/following-sibling::trkpt[last()])"},
+      {"the last preceding sibling", ManyPoints(600), u"count(//trkpt[600]/preceding-sibling::trkpt[last()])", "1",
+       u"count(//trkpt/preceding-sibling::trkpt[last()])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(c.document.data(), static_cast<int>(c.document.size())));
+    TXpDocument* doc = model.Document();
+    doc->XPathParser().SetWorkBudget(1'000'000);
+    TXpElement* root = doc->DocumentElement();
+    EXPECT_EQ(U8(root->Select(c.once, nullptr)->AsString()), c.answer);
+    EXPECT_THROW(root->Select(c.everywhere, nullptr), TXpXPathWorkExceeded);
+  }
+}
+
 TEST(XPathWork, TextGrownBeyondTheBudgetIsRefused) {
   const std::string text = ManyPoints(20000);
   TXpObjModel model;
