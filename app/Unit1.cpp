@@ -302,7 +302,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
       Log("Closing after the running bands have ended");
       status = "Closing once the running interpolation bands have ended...";
     } else if (Tracing()) {
-      status = "Closing once \"ISO Map\" has finished tracing...";
+      // The trace stops before its next level; the window closes then.
+      fWorkspace->StopTracing();
+      Log("Closing after the level being traced");
+      status = "Closing once \"ISO Map\" has stopped tracing...";
     } else {
       status = "Closing once the current command has finished...";
     }

@@ -434,10 +434,14 @@ void TWorkspace::StopInterpolation() {
 
 TWorkspace::TRunOutcome TWorkspace::CompleteInterpolation() {
   TRunOutcome outcome;
-  // Before the end the workers still read the map's mask.
-  if (!fJob || !fJob->Finished() || fJob->Stopped()) return outcome;
+  // Before the end the workers still read the map's mask; a trace reads the map.
+  if (!fJob || !fJob->Finished()) return outcome;
+  RefuseWhileHeld("complete the interpolation");
+  // Once: the map leaves the job, and a second call finds none.
+  std::optional<TInterpolatedMap> map = fJob->TakeMap();
+  if (!map) return outcome;
   outcome.MissingColumns = fJob->MissingColumnsText();
-  fInterpolatedMap = fJob->TakeMap();
+  fInterpolatedMap = std::move(map);
   fInterpLoaded = true;
   outcome.Completed = true;
   // The picture: the colours, smoothed, with the shore lines over them.
@@ -469,6 +473,7 @@ TWorkspace::TUnlinkedData TWorkspace::StartOver() {
   fSourceFitPending = false;
   fContourFitPending = false;
   fInterpolatedMap.reset();
+  fJob.reset();  // a finished job's map belongs to data that is gone
   fInterpolArray.SetLength(0, 0);
   fInterpolVArray.SetLength(0, 0);
   Draw(TPicture::Interpolated).SetSize(0, 0);

@@ -305,6 +305,7 @@ public:
     int Tracks = 0;            // the contour tracks traced (the shore lines not counted)
     std::int64_t Points = 0;   // their counted size, k = 9
     TMouseMode ContourMode = mmMove;  // of the contour map, which was cleared
+    bool Stopped = false;             // StopTracing ended it: there are no contours
   };
   // "ISO Map": refused in the error dialog, before anything is cleared, without
   // a finished map with depth or with a step that is not a whole number of
@@ -318,6 +319,11 @@ public:
   // levels; its UpdateIsoImage runs when the contour view shows a new level.
   // Refused with EWorkspaceBusy during a run or a trace.
   TContourAnswer TraceContours(std::string_view stepText, const TMapArea& contourArea, TIsoMapHost* host);
+  // Ends a trace going on at its next level (a close came while it pumps); it
+  // leaves no contours.
+  void StopTracing() {
+    if (fTracing) fStopTracing = true;
+  }
   // IsoView shows IsoData on the Contour picture, sized as the map's area,
   // fitted to it; bound while hidden, it is fitted again once visible (as BindView).
   void BindIsoView(const TMapArea& area);
@@ -385,6 +391,8 @@ private:
   // Shows and logs why a reader refused a file: under a heading that names the
   // file, or, for a reader whose lines name it, the lines alone.
   void ShowRefusal(const std::string& FileName, const TReadResult& result, bool headed);
+  // Tells of readings deeper than any water, which the user should find and delete.
+  void WarnDepthsBeyondWater(const std::string& FileName, const TGPX& T);
   void ReportNoTrackLines(const std::string& FileName, const std::vector<std::string>& skipped);
   // After a loader appended tracks: the maximum depth and the view's data.
   void LoadedDataChanged(const TLoadOptions& options);
@@ -448,6 +456,7 @@ private:
 
   int fSmoothingRuns = 0;         // of the running job
   bool fTracing = false;
+  bool fStopTracing = false;
   bool fInterpolatable = false;  // set by the loaders of the current AddFiles
 
   TDialogs& fDialogs;

@@ -27,7 +27,8 @@ class TBoundContourHost : public TIsoMapHost {
 public:
   using TClock = std::chrono::steady_clock;
 
-  TBoundContourHost(TIsoMapHost* window, std::function<void()> bind) : fWindow(window), fBind(std::move(bind)) {}
+  TBoundContourHost(TIsoMapHost* window, std::function<void()> bind, const bool& stop)
+      : fWindow(window), fBind(std::move(bind)), fStop(stop) {}
 
   void SetIsoProgressMax(int maximum) override {
     if (fWindow) fWindow->SetIsoProgressMax(maximum);
@@ -38,6 +39,7 @@ public:
   void ProcessMessages() override {
     if (fWindow) fWindow->ProcessMessages();
   }
+  bool StopRequested() override { return fStop; }
   void UpdateIsoImage() override {
     const TClock::time_point start = TClock::now();
     if (start - fLastEnd < kIdleFactor * fLastCost) return;
@@ -51,6 +53,7 @@ private:
   static constexpr int kIdleFactor = 4;
   TIsoMapHost* fWindow;
   std::function<void()> fBind;
+  const bool& fStop;
   TClock::time_point fLastEnd{};
   TClock::duration fLastCost{};
 };
@@ -62,7 +65,7 @@ TWorkspace::TContourStep TWorkspace::CheckContourStep(std::string_view stepText)
     return {0, "The interpolated map has no depth (maximum depth 0 cm): there are no contours to trace."};
   const std::optional<int> step = ParseIsoStep(stepText);
   if (!step) return {0, IsoStepError(stepText)};
-  return {*step, ""};
+  return {*step, TooManyLevelsError(fInterpolatedMap->MaxDepth, *step)};
 }
 
 TWorkspace::TContourAnswer TWorkspace::TraceContours(std::string_view stepText, const TMapArea& contourArea,
@@ -85,10 +88,19 @@ TWorkspace::TContourAnswer TWorkspace::TraceContours(std::string_view stepText, 
   TGPXUnlinked unlinked;  // the old contours, alive until the view is bound again
   {
     const TTracing tracing(fTracing);
+    fStopTracing = false;
     Draw(TPicture::IsoMap).SetSize(0, 0);
     unlinked = ClearContours();
-    TBoundContourHost bound(host, [&] { BindIsoView(contourArea); });
+    TBoundContourHost bound(host, [&] { BindIsoView(contourArea); }, fStopTracing);
     TraceLevels(step.Step, &bound);
+  }
+  if (fStopTracing) {
+    // Stopped (the window closes): no half-traced contours are left to save.
+    Draw(TPicture::IsoMap).SetSize(0, 0);
+    const TGPXUnlinked traced = ClearContours();
+    fIsoLoaded = false;
+    answer.Stopped = true;
+    return answer;
   }
   answer.Tracks = fIsoData->trk.Count();
   answer.Points = CountPoints(*fIsoData, kHTOverhead);

@@ -41,15 +41,9 @@ void TWorkspace::SaveContourTracks() {
 void TWorkspace::SavePicture(TPicture which) {
   if (!fFileLoaded) return;
   const TBitmap& picture = Draw(which);
-  const auto cannotWrite = [this](const std::string& path) { fDialogs.ShowError("Cannot write " + path); };
   SaveAs(fDialogs, {"Save image", "Bitmap Image|*.bmp|JPEG Image|*.jpg", "bmp", "", ""}, TOverwriteQuestion::Plain,
-         {{".bmp",
-           [&](const std::string& path) {
-             if (!picture.SaveToFile(path)) cannotWrite(path);
-           }},
-          {".jpg", [&](const std::string& path) {
-             if (!SaveJPEG(picture, path, 90)) cannotWrite(path);
-           }}});
+         {{".bmp", [&](const std::string& path) { WriteImageFile(fDialogs, picture, path, TImageFormat::Bmp); }},
+          {".jpg", [&](const std::string& path) { WriteImageFile(fDialogs, picture, path, TImageFormat::Jpeg); }}});
 }
 
 void TWorkspace::CreateHTFiles(const std::string& trackName,
@@ -58,6 +52,12 @@ void TWorkspace::CreateHTFiles(const std::string& trackName,
   Log("saving dataset ===================================");
   Log("splitting dataset ===================================");
   Log("#Points (total) is " + Int(CountPoints(*fIsoData, kHTOverhead)));
+  if (!HasTrackPoints(*fIsoData)) {
+    // No file for the device could hold anything: none is offered.
+    fDialogs.ShowError("Error while writing HT file\r\nThe contour data has no track points to write.");
+    showState(HTWrittenState(0, 0));
+    return;
+  }
   const std::vector<THTChunk> chunks = PlanHTChunks(*fIsoData);
   std::size_t written = 0;
   for (std::size_t f = 0; f < chunks.size(); ++f) {
@@ -71,17 +71,12 @@ void TWorkspace::CreateHTFiles(const std::string& trackName,
     const TSaveChoice choice = ChooseSavePath(
         fDialogs, {"Save ISO Lines as HT Track", "HT-Track|*.ht", "ht", "", number + ".ht"},
         TOverwriteQuestion::Existing);
-    if (choice.Declined) {
-      // The command ends here; the label must not go on reading as if it were still at work.
-      showState(written == 0 ? std::string("Not written")
-                             : "Stopped: " + Int(static_cast<std::int64_t>(written)) + " of " +
-                                   Int(static_cast<std::int64_t>(chunks.size())) + " files written");
-      return;
-    }
+    if (choice.Declined) break;  // a No to replacing a file ends the command
     if (!choice.Path) continue;  // this chunk is skipped, the next one is offered
     showState("Writing to HT file...");
     written += WriteHTFile(fDialogs, *chunk.Data, trackName, *choice.Path) ? 1 : 0;
   }
-  showState("done");
-  fDialogs.ShowMessage(HTUploadInstructions());
+  // Only a complete set of files is worth copying to the card.
+  showState(HTWrittenState(written, chunks.size()));
+  if (written == chunks.size()) fDialogs.ShowMessage(HTUploadInstructions());
 }

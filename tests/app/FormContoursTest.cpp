@@ -250,7 +250,7 @@ TEST_F(FormContoursTest, BadStepOrNoMapIsRefusedBeforeAnythingIsCleared) {
 }
 
 // What the user does while the levels are traced reaches nothing the tracer reads:
-// the commands hold off, pages may still be looked at, and closing waits.
+// the commands hold off and pages may still be looked at.
 TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   LoadAndInterpolate();
   TraceContours("100");
@@ -266,16 +266,9 @@ TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   DuringTrace([this] { form->Timer1Timer(); });
   DuringTrace([this] { Find<QTabWidget>("pcMain")->setCurrentIndex(1); });  // rebuilds the mask when idle
   DuringTrace([this] { form->btnIsoMapClick(); });
-  // Closing waits for the trace, and says so meanwhile.
-  std::string closing;
-  DuringTrace([&] {
-    form->close();
-    closing = StatusText();
-  });
   TraceContours("100");
 
-  EXPECT_EQ(ranWhileTracing, std::vector<bool>(8, true));
-  EXPECT_EQ(closing, "Closing once \"ISO Map\" has finished tracing...");
+  EXPECT_EQ(ranWhileTracing, std::vector<bool>(7, true));
   EXPECT_TRUE(dialogs.Errors().empty());
   EXPECT_TRUE(dialogs.OfKind("open").empty());
   EXPECT_EQ(ContourCount(), undisturbed);
@@ -285,7 +278,26 @@ TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   EXPECT_EQ(TrackPointCount(Ws().GPXdata()), loadedPoints);
   EXPECT_EQ(Find<QTabWidget>("pcMain")->currentIndex(), 1);
   EXPECT_FALSE(form->Tracing());
-  // The window closes once the trace has ended.
+}
+
+// A close during a trace of many levels stops it before its next level, leaves no
+// half-traced contours, and the window closes: nobody waits for the last level.
+TEST_F(FormContoursTest, AClosingWindowStopsTheTraceAtTheNextLevel) {
+  LoadAndInterpolate();
+  std::string closing;
+  DuringTrace([&] {
+    form->close();
+    closing = StatusText();
+  });
+  ASSERT_GT(Ws().InterpolatedMap()->MaxDepth, 100);
+  TraceContours("1");
+  EXPECT_EQ(ranWhileTracing, std::vector<bool>{true});
+  EXPECT_EQ(closing, "Closing once \"ISO Map\" has stopped tracing...");
+  // The close came in the first level's pump: the trace got no further.
+  EXPECT_EQ(Find<QProgressBar>("pbIsoMap")->value(), 0);
+  EXPECT_EQ(ContourCount(), 0);
+  EXPECT_FALSE(Ws().IsoLoaded());
+  EXPECT_FALSE(form->Tracing());
   EXPECT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->isVisible(); }));
 }
 
@@ -410,7 +422,7 @@ TEST_F(FormContoursTest, NoToOverwritingTheSecondChunkEndsTheCommand) {
   ScriptSaves({"000.ht", "001.ht"});
   dialogs.messageAnswers.push_back(TModalResult::mrNo);
   form->btnCreateHTClick();
-  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Stopped: 1 of 2 files written");
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 
   EXPECT_EQ(std::filesystem::file_size(Path("000.ht")), THTConvert::kFileSize);
   EXPECT_EQ(ReadAll(Path("001.ht")), "old");
@@ -430,7 +442,9 @@ TEST_F(FormContoursTest, CancelledChunkIsSkippedAndTheNextOneOffered) {
   EXPECT_FALSE(std::filesystem::exists(Path("000.ht")));
   EXPECT_EQ(ReadHTBack(Path("001.ht"))->trk.GetTrack(0)->Count(), 67);
   EXPECT_EQ(dialogs.OfKind("save")[1].text, "001.ht");
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  // A set with a file missing is not one to copy to the card.
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 }
 
 // A contour longer than any file holds goes out in pieces that join: each file
@@ -455,8 +469,9 @@ TEST_F(FormContoursTest, OversizeSegmentGoesOutAsPiecesThatReadBackAsOneLine) {
     ASSERT_NEAR(longitudes[i], line.GetPoint(static_cast<int>(i) + 1)->Longitude, 2e-5) << i;
 }
 
-// Empty data, or a disk that fills up: the Part's message with the reason, the old
-// file as it was, the command goes on and gives the button back.
+// Empty data, or a disk that fills up: the message with the reason, the old file
+// as it was, the command goes on and gives the button back; it never says "done"
+// nor shows how to upload files that were not written.
 TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn) {
   QPushButton* button = Find<QPushButton>("btnCreateHT");
   button->setEnabled(true);
@@ -464,9 +479,11 @@ TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn
   ScriptSaves({"000.ht"});
   form->btnCreateHTClick();
   ASSERT_EQ(dialogs.Errors().size(), 1u);
-  EXPECT_EQ(dialogs.Errors()[0].rfind("Error while writing HT file\r\n" + Path("000.ht"), 0), 0u);
+  EXPECT_EQ(dialogs.Errors()[0], "Error while writing HT file\r\nThe contour data has no track points to write.");
+  EXPECT_TRUE(dialogs.OfKind("save").empty());  // no file is offered for nothing
   EXPECT_FALSE(std::filesystem::exists(Path("000.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Not written");
   EXPECT_TRUE(button->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
@@ -485,8 +502,20 @@ TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn
   EXPECT_NE(errors[1].find(Path("001.ht")), std::string::npos);
   EXPECT_EQ(ReadAll(Path("000.ht")), "old");
   EXPECT_FALSE(std::filesystem::exists(Path("001.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Not written");
   EXPECT_TRUE(button->isEnabled());
+
+  // One of two written (the second into a folder that is gone): the label counts them.
+  dialogs.shown.clear();
+  std::filesystem::remove(Path("000.ht"));
+  ScriptSaves({"000.ht", "gone/001.ht"});
+  form->btnCreateHTClick();
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_NE(dialogs.Errors()[0].find(Path("gone/001.ht")), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(Path("000.ht")), THTConvert::kFileSize);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 }
 
 // ---- saving the picture, the contours and the project ---------------------------------

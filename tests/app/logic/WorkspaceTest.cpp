@@ -131,9 +131,12 @@ TEST_F(WorkspaceTest, TypedDepthsAndOffsetsFollowTheRules) {
       {"offset after removing zeros", false, true, Line(0, 400, 250), {"-50"}, 1, 350, {350, 200}},
       {"cancelled offset keeps 0", false, true, Line(0, 400, 250), {std::nullopt}, 1, 400, {400, 250}},
       {"not a number is asked again", true, false, Line(0, 0, 0), {"3.5", "x", "120"}, 3, 120, {120}},
-      // Depth plus offset beyond 32 bits: computed wide and kept at the limit.
-      {"offset at the limit", false, true, Line(0, 400, 250), {"2147483647"}, 1,
-       std::numeric_limits<std::int32_t>::max(), {2147484047.0, 2147483897.0}},
+      // Nothing deeper than any water: such a value is asked again.
+      {"depth beyond any water", true, false, Line(0, 0, 0), {"1100001", "1100000"}, 2, 1100000, {1100000}},
+      {"offset beyond any water", false, true, Line(0, 400, 250), {"2147483647", "1099601", "1099600"}, 3,
+       1100000, {1100000, 1099850}},
+      {"a large negative offset is fine", false, true, Line(0, 400, 250), {"-2147483648"}, 1,
+       -2147483248, {400.0 - 2147483648.0, 250.0 - 2147483648.0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +173,50 @@ TEST_F(WorkspaceTest, TheDepthPromptNamesTheFileAndTheTrackOncePerFile) {
   EXPECT_EQ(ws.MaxDepth(), 325);
   EXPECT_EQ(ws.GPXView().MaxDepth, 325);
   EXPECT_EQ(ws.GPXView().GPXd, &ws.GPXdata());
+}
+
+// A depth or an offset that would take the data deeper than any water is refused
+// in the prompt's own words, which name the largest value it takes.
+TEST_F(WorkspaceTest, PromptsRefuseDepthsBeyondAnyWaterInTheirOwnWords) {
+  dialogs.inputAnswers = {"2000000", "350", "1100000", "-25"};
+  Add({HT("shore.ht", {Line(0, 0, 0)})}, {true, true, 30});
+  const auto prompts = dialogs.OfKind("input");
+  ASSERT_EQ(prompts.size(), 4u);
+  EXPECT_EQ(prompts[1].text, "shore.htTrack: Fixture Depth [cm]:\nPlease enter a depth of at most 1100000 cm (11 000 m).");
+  EXPECT_EQ(prompts[3].text, "shore.htTrack: Fixture Add Depth [cm]:\nPlease enter an offset of at most 1099650 cm: "
+                             "a larger one makes the depth deeper than 11 000 m.");
+  EXPECT_EQ(ws.MaxDepth(), 325);
+  EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// A sounder's glitch deeper than any water loads, and the load says how many
+// there are and where the first lies, so that the user can delete them.
+TEST_F(WorkspaceTest, DepthsBeyondAnyWaterAreReportedWithTheFirstOnesPosition) {
+  const std::string path = folder.Path("glitch.gpx");
+  std::string points;
+  for (int i = 0; i < 5; ++i) {
+    const std::string depth = i == 2 || i == 4 ? "1000000000" : "350";
+    points += "<trkpt lat=\"47.00" + std::to_string(i) + "\" lon=\"8.5\"><extensions><h:depth>" + depth +
+              "</h:depth></extensions></trkpt>";
+  }
+  std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\" "
+                         "xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:h=\"urn:shoalwright:depth:1\">"
+                         "<trk><name>T</name><trkseg>" + points + "</trkseg></trk></gpx>";
+  Add({path});
+  EXPECT_EQ(ws.MaxDepth(), 1000000000);  // loaded all the same: the user decides
+  const auto messages = dialogs.OfKind("message");
+  ASSERT_EQ(messages.size(), 1u) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  EXPECT_EQ(messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(messages[0].text, path + ": 2 depths are deeper than any water (11 000 m), the first 1000000000 cm at "
+                                     "47.002000\u00B0 N, 8.500000\u00B0 E. The map and its contours would reach "
+                                     "down to it: delete such samples with \"Delete Sample...\" of \"Edit "
+                                     "Project...\".");
+  EXPECT_TRUE(Contains(log, messages[0].text));
+
+  // An ordinary lake says nothing of the kind.
+  dialogs = TScriptedDialogs();
+  Add(Lake());
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(WorkspaceTest, AFileThatFailsIsNamedAndTheOthersStillLoad) {
@@ -209,17 +256,29 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
       "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>8,47 8.1,47 8,47.1 8,47</coordinates>"
       "</LinearRing></outerBoundaryIs></Polygon></Placemark>";
   const std::string point = "<Placemark><Point><coordinates>8,47</coordinates></Point></Placemark>";
+  const std::string multiLines =
+      "<Placemark><MultiGeometry><LineString><coordinates>8,47 8.1,47</coordinates></LineString>"
+      "<LineString><coordinates>8,47.1 8.1,47.1</coordinates></LineString></MultiGeometry></Placemark>";
+  const std::string multiPolygon = "<Placemark><MultiGeometry>" +
+                                   polygon.substr(11, polygon.size() - 11 - 12) + "</MultiGeometry></Placemark>";
+  const std::string track = "<Placemark><gx:Track><gx:coord>8 47 0</gx:coord></gx:Track></Placemark>";
   const auto kml = [](const std::string& body) {
-    return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" + body + "</Document></kml>";
+    return "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
+           "<Document>" + body + "</Document></kml>";
   };
   struct TCase {
     std::string file;
     std::string dialog;  // after the file's name
   };
   const TCase cases[] = {
-      {write("one.kml", kml(polygon)), " holds no track lines (skipped: 1 placemark without a line)"},
+      {write("one.kml", kml(polygon)), " holds no track lines (skipped: 1 polygon)"},
       {write("two.kml", kml(polygon + point + polygon + point)),
-       " holds no track lines (skipped: 2 waypoints, 2 placemarks without a line)"},
+       " holds no track lines (skipped: 2 waypoints, 2 polygons)"},
+      {write("multi.kml", kml(multiLines)),
+       " holds no track lines (skipped: 1 placemark with its lines inside a MultiGeometry)"},
+      {write("mixed.kml", kml(multiLines + multiLines + multiPolygon + track)),
+       " holds no track lines (skipped: 2 placemarks with their lines inside a MultiGeometry, 1 polygon, "
+       "1 placemark without a point or a line)"},
       {write("other.gpx", "<?xml version=\"1.0\"?>\n<kml/>"), " could not be read:\nFile not loaded"},
       {write("other.kml", "<gpx version=\"1.1\"/>"), " could not be read:\nFile not loaded"},
   };
@@ -427,7 +486,8 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
       for (const auto& command : std::vector<std::function<void()>>{
                [&] { (void)ws.Interpolate({}, {}); }, [&] { (void)ws.StartOver(); },
                [&] { (void)ws.AddFiles({}, {}, {50, 40, true}); },
-               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }}) {
+               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); },
+               [&] { (void)ws.CompleteInterpolation(); }}) {
         try {
           command();
           heldEveryTime = false;
@@ -462,6 +522,37 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
   EXPECT_NE(dialogs.Errors()[0].find("whole number of centimetres"), std::string::npos);
   EXPECT_EQ(ws.IsoData().trk.Count(), traced.Tracks + 1);
   EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
+
+  // Nor does one that gives more levels than a trace may take (a sounder's glitch
+  // of 10 000 km): refused at once, in words that say what step would do.
+  dialogs.shown.clear();
+  TWorkspaceProbe::InterpolatedMap(ws)->MaxDepth = 1000000000;
+  EXPECT_FALSE(ws.TraceContours("100", {200, 150, true}, &host).Traced);
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_EQ(dialogs.Errors()[0], TooManyLevelsError(1000000000, 100));
+  EXPECT_EQ(ws.IsoData().trk.Count(), traced.Tracks + 1);
+  EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
+}
+
+// Through the workspace alone: a run's map is taken once, "Start over" drops the
+// finished job, and nothing brings back a map of data that is gone.
+TEST_F(WorkspaceTest, ACompletionCompletesOnceAndStartOverDropsTheFinishedJob) {
+  Add(Lake());
+  ASSERT_TRUE(Interpolate({30, 60, 2, 8, 2}).Completed);
+  const int width = ws.InterpolatedMap()->Width;
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);  // a second changes nothing
+  ASSERT_TRUE(ws.InterpolatedMap());
+  EXPECT_EQ(ws.InterpolatedMap()->Mask.Width(), width);
+  EXPECT_TRUE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  EXPECT_TRUE(dialogs.Errors().empty());
+
+  [[maybe_unused]] const auto unlinked = ws.StartOver();
+  EXPECT_EQ(ws.Job(), nullptr);
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);
+  EXPECT_FALSE(ws.InterpLoaded());
+  EXPECT_FALSE(ws.InterpolatedMap());
+  EXPECT_FALSE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  EXPECT_EQ(ws.IsoData().trk.Count(), 0);
 }
 
 // "Create HT-File" beside the other saves: the state label's texts, a cancelled
@@ -477,18 +568,19 @@ TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
 
   dialogs.saveAnswers = {std::nullopt, folder.Path("001.ht")};
   ws.CreateHTFiles("Lake", show);
-  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "done"}));
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "1 of 2 files written"}));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("000.ht")));
   EXPECT_TRUE(std::filesystem::exists(folder.Path("001.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());  // the instructions only for a complete set
 
   states.clear();
   dialogs = TScriptedDialogs();
   dialogs.saveAnswers = {folder.Path("000.ht"), folder.Path("001.ht")};
   dialogs.messageAnswers = {TModalResult::mrNo};
   ws.CreateHTFiles("Lake", show);
-  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...",
-                                              "Stopped: 1 of 2 files written"}));
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "1 of 2 files written"}));
   EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
   EXPECT_TRUE(dialogs.OfKind("show").empty());
 }
