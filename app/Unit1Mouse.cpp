@@ -70,13 +70,6 @@ void TForm1::ConnectMouse() {
   connect(btnHtZoom, &QPushButton::clicked, this, [this] { btnHtZoomClick(); });
 }
 
-void TForm1::ReportBusy() {
-  const bool busy = Busy();
-  if (busy == fReportedBusy) return;
-  fReportedBusy = busy;
-  if (Form2) Form2->BusyChanged(busy);
-}
-
 TImage* TForm1::MapImage(TMapKind map) const { return map == TMapKind::Source ? GPXImage : IsoImage; }
 
 TMapArea TForm1::MapArea(TMapKind map) const {

@@ -133,25 +133,23 @@ void TWorkspace::ViewChanged(TViewChange change) {
   if (change == TViewChange::Zoomed) fLastInterpolationWidth = -1;
 }
 
-TMapFigures TWorkspace::FitView() {
-  fGPXView->ResetBBox(true, true);
+std::optional<TMapFigures> TWorkspace::ChangeView(void (*change)(TGPXDraw&), TViewChange how) {
+  // A view of nothing has no figures to show; during a run or a trace the view stays.
+  if (!fFileLoaded || Held()) return std::nullopt;
+  change(*fGPXView);
   fGPXView->Redraw();
-  ViewChanged(TViewChange::Refitted);
+  ViewChanged(how);
   return UpdateMapInfo();
 }
 
-TMapFigures TWorkspace::ZoomIn() {
-  fGPXView->ZoomIn();
-  fGPXView->Redraw();
-  ViewChanged(TViewChange::Zoomed);
-  return UpdateMapInfo();
+std::optional<TMapFigures> TWorkspace::FitView() {
+  return ChangeView([](TGPXDraw& view) { view.ResetBBox(true, true); }, TViewChange::Refitted);
 }
-
-TMapFigures TWorkspace::ZoomOut() {
-  fGPXView->ZoomOut();
-  fGPXView->Redraw();
-  ViewChanged(TViewChange::Zoomed);
-  return UpdateMapInfo();
+std::optional<TMapFigures> TWorkspace::ZoomIn() {
+  return ChangeView([](TGPXDraw& view) { view.ZoomIn(); }, TViewChange::Zoomed);
+}
+std::optional<TMapFigures> TWorkspace::ZoomOut() {
+  return ChangeView([](TGPXDraw& view) { view.ZoomOut(); }, TViewChange::Zoomed);
 }
 
 void TWorkspace::FitIsoView() {
@@ -299,6 +297,9 @@ TWorkspace::TTick TWorkspace::TimerTick(int extrapolation, int dontCare, int don
     ApplyDontCareRadius(dontCare);
     tick.DontCareApplied = true;
   }
+  if (tick.ExtrapolationApplied || tick.DontCareApplied)
+    tick.Labels = TRadiusLabels{RadiusText(fLastInterpolationWidth, tick.MetresPerPixel),
+                                RadiusText(fLastDontCareRadius, tick.MetresPerPixel)};
   return tick;
 }
 
@@ -380,6 +381,8 @@ TWorkspace::TRunStart TWorkspace::Interpolate(const TRunRequest& request, TInter
   start.Figures = UpdateMapInfo();
   ApplyDontCareRadius(request.DontCareRadius);
   start.MetresPerPixel = MetresPerPixel();
+  start.Labels = {RadiusText(request.ExtrapolationRadius, start.MetresPerPixel),
+                  RadiusText(request.DontCareRadius, start.MetresPerPixel)};
   start.Columns = fGPXView->Width();
   PrepareSamples();
   StartInterpolation(request, std::move(callbacks));
@@ -466,6 +469,7 @@ TWorkspace::TUnlinkedData TWorkspace::StartOver() {
   fGPXView->ForgetFreed(fGPXdata.get());
   unlinked.Loaded = fGPXdata->Clear();
   fFileLoaded = false;
+  fInterpolatable = false;
   fMaxDepth = 0;
   fGPXView->MaxDepth = 0;  // else the next figures show the old data's depth
   fInterpLoaded = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/logic/CommandStates.h"
 #include "app/logic/InterpolationJob.h"
 #include "app/logic/InterpolatedMap.h"
 #include "app/logic/MapFigures.h"
@@ -124,7 +125,7 @@ public:
   TColor clShallowWater() const { return fShallowWater; }
   TColor clDeepWater() const { return fDeepWater; }
   std::int32_t MaxDepth() const { return fMaxDepth; }  // of the loaded data, cm, after the last load or deletion
-  bool FileLoaded() const { return fFileLoaded; }      // an "Add Files..." dialog was confirmed
+  bool FileLoaded() const { return fFileLoaded; }      // track points were loaded since start-up or "Start over"
   bool InterpLoaded() const { return fInterpLoaded; }  // an interpolated map exists
   bool IsoLoaded() const { return fIsoLoaded; }        // contours were traced and bound to IsoView
   // The view's shadow map as of the last rebuild (the preview).
@@ -154,16 +155,22 @@ public:
   // True while "ISO Map" traces (it pumps the window's messages between levels).
   bool Tracing() const { return fTracing; }
   const TBitmap& Picture(TPicture picture) const { return *fPictures[static_cast<std::size_t>(picture)]; }
+  // Which commands can act now.
+  TCommandStates CommandStates() const {
+    return {fFileLoaded, fInterpolatable, Interpolating(), fTracing, fInterpLoaded, fIsoLoaded};
+  }
 
   // ---- adding files ---------------------------------------------------------------
   // "Add Files..." once its dialog was confirmed: loads each file by its
   // extension, in order (a file that fails is reported in the error dialog and
   // the others are still loaded; `afterEach` runs after every file, so the
-  // window repaints), marks the data as loaded, binds the source view to its
-  // picture at the map's area, fitted to all data, and rebuilds the area.
+  // window repaints). Once data is loaded, binds the source view to its picture
+  // at the map's area, fitted to all data, and rebuilds the area; a load that
+  // loaded nothing into an empty workspace leaves it as it was.
   // Refused with EWorkspaceBusy during a run or a trace.
   struct TAddedFiles {
-    bool Interpolatable = false;  // a loader found data to interpolate (a depth file, or a typed depth)
+    bool Loaded = false;          // data is loaded (by this or an earlier load): the view was bound
+    bool Interpolatable = false;  // the data holds a depth file, or lines given a depth
     TMapFigures Figures;          // of the view as fitted
   };
   TAddedFiles AddFiles(const std::vector<std::string>& files, const TLoadOptions& options, const TMapArea& area,
@@ -184,10 +191,11 @@ public:
   // After anything that moved or scaled the source view.
   void ViewChanged(TViewChange change);
   // "Fit to Screen", "Zoom In" and "Zoom Out" of the source map; each redraws it
-  // and answers its figures.
-  TMapFigures FitView();
-  TMapFigures ZoomIn();
-  TMapFigures ZoomOut();
+  // and answers its figures. Nothing before data was loaded, nor during a run or
+  // a trace.
+  std::optional<TMapFigures> FitView();
+  std::optional<TMapFigures> ZoomIn();
+  std::optional<TMapFigures> ZoomOut();
   // "Fit to Screen" of the contour map, once it shows contours.
   void FitIsoView();
   // The source view drawn anew (after the selection changed).
@@ -251,6 +259,11 @@ public:
   // The don't-care radius of R pixels in degrees of the current view.
   void ApplyDontCareRadius(int R);
   double MetresPerPixel() const;
+  // The two radius labels in the scale of the view as it is now.
+  struct TRadiusLabels {
+    std::string Extrapolation;  // "px = 105.8m"
+    std::string DontCare;
+  };
   // What one tick of the timer did.
   struct TTick {
     bool ExtrapolationApplied = false;  // the shadow pen took the radius: map, area and preview are new
@@ -258,6 +271,9 @@ public:
     int Extrapolation = 0;              // the radii applied, pixels
     int DontCare = 0;                   // also what the don't-care field shows after an extrapolation
     double MetresPerPixel = 0;          // of the view, when something was applied
+    // Both labels, whenever something was applied: a change of scale (a fit, a
+    // zoom, a resize) changes the metres of both radii.
+    std::optional<TRadiusLabels> Labels;
   };
   // The timer's tick, with the two radii the window's fields show and the
   // largest the don't-care field holds: applies the extrapolation radius when it
@@ -277,6 +293,7 @@ public:
     bool Started = false;
     TMapFigures Figures;        // of the view the run computes
     double MetresPerPixel = 0;  // of that view
+    TRadiusLabels Labels;       // of the radii the run uses
     int Columns = 0;            // the view's width: one progress step each
   };
   // "Interpolate": nothing before files were added; a run that cannot start is
@@ -370,6 +387,9 @@ private:
   // The view, the mask and the samples stay as they are.
   bool Held() const { return Interpolating() || fTracing; }
 
+  // A fit or a zoom of the source view, drawn anew, with its figures.
+  std::optional<TMapFigures> ChangeView(void (*change)(TGPXDraw&), TViewChange how);
+
   // ---- loading (WorkspaceLoading.cpp) ----
   struct TFileKind;
   void LoadFiles(const std::vector<std::string>& files, const TLoadOptions& options,
@@ -423,7 +443,8 @@ private:
   TColor fShallowWater = 0x00FF00;
   TColor fDeepWater = 0xFF0000;
   std::int32_t fMaxDepth = 0;
-  bool fFileLoaded = false;
+  bool fFileLoaded = false;      // track points were loaded
+  bool fInterpolatable = false;  // among them a depth file or lines given a depth
   bool fInterpLoaded = false;
   bool fIsoLoaded = false;
   // A view bound while its map was hidden, to be fitted once it is visible.
@@ -457,7 +478,6 @@ private:
   int fSmoothingRuns = 0;         // of the running job
   bool fTracing = false;
   bool fStopTracing = false;
-  bool fInterpolatable = false;  // set by the loaders of the current AddFiles
 
   TDialogs& fDialogs;
   TLog fLog;

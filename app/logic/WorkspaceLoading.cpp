@@ -144,7 +144,9 @@ TWorkspace::TAddedFiles TWorkspace::AddFiles(const std::vector<std::string>& fil
   RefuseWhileHeld("add the files");
   TAddedFiles added;
   LoadFiles(files, options, afterEach);
+  added.Loaded = fFileLoaded;
   added.Interpolatable = fInterpolatable;
+  if (!fFileLoaded) return added;  // nothing to show: the map stays as at start-up
   // The view shows everything loaded, fitted anew, and the area follows it.
   BindView(area);
   BuildShadowArray();
@@ -160,7 +162,6 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
       {".kml", "", TFileKind::ReadKML, false, false, SkippedInKML, &TWorkspace::PrepareKMLDepths, nullptr},
       {".ht", "LoadHTFile", TFileKind::ReadHT, true, true, nullptr, &TWorkspace::PrepareHTDepths, nullptr},
   };
-  fInterpolatable = false;
   for (const std::string& path : files) {
     const std::string ext = LowerExtension(path);
     const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
@@ -181,7 +182,6 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
     if (afterEach) afterEach();
   }
   ResetRadii();
-  fFileLoaded = true;
 }
 
 void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
@@ -216,8 +216,11 @@ void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, co
   const bool interpolatable = (this->*kind.PrepareDepths)(T, FileName, trackName, options);
   if (kind.Warn) kind.Warn(fDialogs, fLog, FileName, result);
   WarnDepthsBeyondWater(FileName, T);
+  // A refused file that went on to its prompts may still hold nothing: it adds nothing.
+  if (!HasTrackPoints(T)) return;
   AppendTracks(fGPXdata->trk, T.trk);
   LoadedDataChanged(options);
+  fFileLoaded = true;
   if (interpolatable) fInterpolatable = true;
 }
 

@@ -476,7 +476,6 @@ TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn
   QPushButton* button = Find<QPushButton>("btnCreateHT");
   button->setEnabled(true);
   TWorkspaceProbe::ReplaceIsoData(Ws(), std::make_unique<TGPX>());
-  ScriptSaves({"000.ht"});
   form->btnCreateHTClick();
   ASSERT_EQ(dialogs.Errors().size(), 1u);
   EXPECT_EQ(dialogs.Errors()[0], "Error while writing HT file\r\nThe contour data has no track points to write.");

@@ -23,8 +23,10 @@ public:
   static void SetInterpLoaded(TWorkspace& ws, bool loaded) { ws.fInterpLoaded = loaded; }
   static void SetLastInterpolationWidth(TWorkspace& ws, int pixels) { ws.fLastInterpolationWidth = pixels; }
 
-  // The contour data replaced by `data`; a view showing the old data shows the new.
+  // The contour data replaced by `data`, as if traced: its commands can act; a
+  // view showing the old data shows the new.
   static void ReplaceIsoData(TWorkspace& ws, std::unique_ptr<TGPX> data) {
+    ws.fIsoLoaded = true;
     ws.fIsoView->ForgetFreed(ws.fIsoData.get());
     const bool shown = ws.fIsoView->GPXd == ws.fIsoData.get();
     ws.fIsoData = std::move(data);

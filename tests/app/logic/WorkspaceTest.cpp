@@ -22,6 +22,7 @@
 #include "app/logic/DepthPreparation.h"
 #include "app/logic/MapPicture.h"
 #include "app/logic/ProjectTree.h"
+#include "app/logic/WindowNumbers.h"
 #include "app/logic/Workspace.h"
 #include "formats/GPXFile.h"
 #include "gridding/ShepardGridInterp.h"
@@ -296,9 +297,16 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
 TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
   const std::string bad = folder.Path("short.ht");
   { std::ofstream(bad, std::ios::binary) << "not an HT file"; }
-  EXPECT_TRUE(Add({bad, folder.Path("missing.ht")}));
+  const TWorkspace::TAddedFiles added = ws.AddFiles({bad, folder.Path("missing.ht")}, {}, {160, 120, true});
+  EXPECT_FALSE(added.Loaded);
+  EXPECT_FALSE(added.Interpolatable);
   ASSERT_EQ(dialogs.Errors().size(), 1u);  // the reader's own refusal
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
+  // Nothing loaded: every command state as at start-up, and the map unbound.
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+  EXPECT_EQ(ws.GPXView().GPXd, nullptr);
+  EXPECT_FALSE(ws.FitView());
+  EXPECT_FALSE(ws.ZoomIn());
   EXPECT_TRUE(Contains(log, "LoadHTFile: Appending HT Track: "));
   EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + folder.Path("missing.ht")));
 }
@@ -534,6 +542,48 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
   EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
 }
 
+// Which commands can act is answered from the workspace's state along the road.
+TEST_F(WorkspaceTest, TheCommandStatesFollowTheRoad) {
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+  EXPECT_FALSE(ws.CommandStates().CanUseSourceMap());
+  EXPECT_TRUE(ws.CommandStates().CanChangeData());
+  Add(Lake());
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, false, false}));
+
+  bool finished = false;
+  TInterpolationJob::TCallbacks callbacks;
+  callbacks.Finished = [&] { finished = true; };
+  ASSERT_TRUE(ws.Interpolate({30, 60, 2, 8, 2}, callbacks).Started);
+  const TCommandStates running = ws.CommandStates();
+  EXPECT_TRUE(running.Running);
+  for (const bool can : {running.CanChangeData(), running.CanUseSourceMap(), running.CanInterpolate(),
+                         running.CanUseInterpolatedMap(), running.CanUseContours()})
+    EXPECT_FALSE(can);
+  EXPECT_TRUE(running.CanEditData());  // the deletions touch nothing the workers read
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  ASSERT_TRUE(ws.CompleteInterpolation().Completed);
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, true, false}));
+
+  struct THost : TIsoMapHost {
+    TWorkspace& ws;
+    std::optional<TCommandStates> whileTracing;
+    explicit THost(TWorkspace& w) : ws(w) {}
+    void SetIsoProgressMax(int) override {}
+    void SetIsoProgress(int) override {}
+    void ProcessMessages() override { whileTracing = ws.CommandStates(); }
+    void UpdateIsoImage() override {}
+  } host(ws);
+  ASSERT_TRUE(ws.TraceContours("100", {200, 150, true}, &host).Traced);
+  ASSERT_TRUE(host.whileTracing);
+  EXPECT_TRUE(host.whileTracing->Tracing);
+  EXPECT_FALSE(host.whileTracing->CanUseInterpolatedMap());
+  EXPECT_FALSE(host.whileTracing->CanUseContours());
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, true, true}));
+
+  [[maybe_unused]] const auto unlinked = ws.StartOver();
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+}
+
 // Through the workspace alone: a run's map is taken once, "Start over" drops the
 // finished job, and nothing brings back a map of data that is gone.
 TEST_F(WorkspaceTest, ACompletionCompletesOnceAndStartOverDropsTheFinishedJob) {
@@ -767,6 +817,36 @@ TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
   EXPECT_TRUE(zoomed.Figures.has_value());
   EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
   EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
+}
+
+// Every change of scale puts both radius labels into the new scale at the next
+// tick: a fit after a zoom shows the extrapolation radius in metres of the fit.
+TEST_F(WorkspaceTest, BothRadiusLabelsFollowEveryChangeOfScale) {
+  Add(Lake());
+  std::vector<std::string> extrapolationLabels;
+  const auto tickShows = [&](const std::string& after) {
+    const TWorkspace::TTick tick = ws.TimerTick(30, 60, 999);
+    ASSERT_TRUE(tick.Labels) << after;
+    const double metresPerPixel = ws.MetresPerPixel();
+    EXPECT_EQ(tick.Labels->Extrapolation, RadiusText(30, metresPerPixel)) << after;
+    EXPECT_EQ(tick.Labels->DontCare, RadiusText(60, metresPerPixel)) << after;
+    extrapolationLabels.push_back(tick.Labels->Extrapolation);
+    EXPECT_FALSE(ws.TimerTick(30, 60, 999).Labels) << after;  // nothing changed since
+  };
+  tickShows("the load");
+  ws.ZoomIn();
+  tickShows("Zoom In");
+  ws.FitView();
+  tickShows("Fit to Screen");
+  ws.MapResized(TMapKind::Source, {320, 240, true});
+  tickShows("a resize");
+  ws.ToggleZoom(TMapKind::Source);
+  ws.MouseDown(TMapKind::Source, {20, 20, true, false});
+  ws.MouseUp(TMapKind::Source, {120, 90, false, false});
+  tickShows("a zoom rectangle");
+  EXPECT_EQ(extrapolationLabels[0], extrapolationLabels[2]);  // the fit is the load's scale again
+  EXPECT_NE(extrapolationLabels[1], extrapolationLabels[2]);
+  EXPECT_NE(extrapolationLabels[3], extrapolationLabels[4]);
 }
 
 TEST_F(WorkspaceTest, TheWaterColoursReachBothViewsAndTheNextRun) {
