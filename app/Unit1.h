@@ -247,7 +247,6 @@ private:
 
   // Unit1Mouse.cpp
   void ConnectMouse();  // the maps' mouse, the view buttons and the status bar
-  TViewProjection PictureProjection() const;
   // A mouse event on a map, handed to the workspace and its answer shown.
   void OnMapMouse(TMapKind map, TMouseResult (TWorkspace::*event)(TMapKind, const TMouseInput&),
                   const TMouseInput& input);

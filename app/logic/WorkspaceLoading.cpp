@@ -148,8 +148,8 @@ TWorkspace::TAddedFiles TWorkspace::AddFiles(const std::vector<std::string>& fil
   added.Interpolatable = fInterpolatable;
   if (!fFileLoaded) return added;  // nothing to show: the map stays as at start-up
   // The view shows everything loaded, fitted anew, and the area follows it.
-  BindView(area);
-  BuildShadowArray();
+  fSource.Bind(area);
+  fSource.BuildShadowArray();
   added.Figures = UpdateMapInfo();
   return added;
 }
@@ -181,7 +181,7 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
     }
     if (afterEach) afterEach();
   }
-  ResetRadii();
+  fSource.ResetRadii();
 }
 
 void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
@@ -226,13 +226,13 @@ void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, co
 
 void TWorkspace::LoadedDataChanged(const TLoadOptions& options) {
   LoadedDataEdited();
-  SetExtrapolationRadius(options.ExtrapolationRadius);
-  fGPXView->GPXd = fGPXdata.get();
+  fSource.SetExtrapolationRadius(options.ExtrapolationRadius);
+  fSource.View().GPXd = fGPXdata.get();
 }
 
 void TWorkspace::LoadedDataEdited() {
   fMaxDepth = GetMaxDepth(*fGPXdata);
-  fGPXView->MaxDepth = fMaxDepth;
+  fSource.View().MaxDepth = fMaxDepth;
 }
 
 bool TWorkspace::HasReadings(const std::string& logName, std::int32_t maxDepth) {
