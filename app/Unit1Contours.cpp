@@ -51,9 +51,11 @@ private:
 // be looked at.
 class TForm1::TTraceScope {
 public:
-  explicit TTraceScope(TForm1& form) : fForm(form) {
-    form.pbIsoMap->setValue(0);
-    form.pbIsoMap->show();
+  explicit TTraceScope(TForm1& form) : fForm(form) { form.pbIsoMap->setValue(0); }
+  // The trace has begun (a step refused before shows no progress).
+  void Started() {
+    fForm.pbIsoMap->show();
+    fForm.ShowCommandStates();
   }
   ~TTraceScope() { fForm.pbIsoMap->hide(); }
   TTraceScope(const TTraceScope&) = delete;
@@ -70,9 +72,9 @@ void TForm1::btnIsoMapClick() {
   RunCommand([this] {
     TWorkspace::TContourAnswer answer;
     {
-      const TTraceScope tracing(*this);
+      TTraceScope tracing(*this);
       TIsoMapWindow host(
-          *pbIsoMap, [this] { ShowCommandStates(); }, [this] { ProcessMessages(); }, [this] { UpdateIsoImage(); });
+          *pbIsoMap, [&tracing] { tracing.Started(); }, [this] { ProcessMessages(); }, [this] { UpdateIsoImage(); });
       answer = Workspace().TraceContours(edtIsoStep->text().toStdString(), MapArea(TMapKind::Contour), &host);
     }
     if (!answer.Traced) return;
