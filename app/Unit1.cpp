@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
+#include <initializer_list>
 #include <thread>
 
 #include "app/QtDialogs.h"
@@ -98,10 +99,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  SetStatus(TStatusPanel::Min, "0m");
-  SetStatus(TStatusPanel::Max, "0m");
-  ClearMapLabels();
-  for (QLabel* l : {lblHTState, lblGeneratedPoints, lblWritePoints, lblNumIsoTracks}) l->clear();
+  ShowStartLabels();
   tbInterpolateThrdsChange();
   tbInterpolatorStyleChange();
   pcMain->setCurrentIndex(static_cast<int>(TPage::SourceTracks));
@@ -166,17 +164,36 @@ std::vector<std::string> TForm1::LogLines() const {
   return lines;
 }
 
+void TForm1::ShowCommandStates() {
+  if (!fWorkspace) return;
+  const TCommandStates states = fWorkspace->CommandStates();
+  const auto set = [](std::initializer_list<QPushButton*> buttons, bool on) {
+    for (QPushButton* button : buttons) button->setEnabled(on);
+  };
+  set({btnAddFiles, btnStartOver}, states.CanChangeData());
+  set({btnTrkSaveGPX, btnTrkFit, btnTrkZoom, btnTrkZoomIn, btnTrkZoomOut}, states.CanUseSourceMap());
+  set({btnInterpolate}, states.CanInterpolate());
+  set({btnInterpolSaveBMP, btnIsoMap}, states.CanUseInterpolatedMap());
+  set({btnIsoSaveBMP, btnIsoSaveGPX, btnCreateHT, btnHtFit, btnHtZoom}, states.CanUseContours());
+  if (Form2) Form2->ShowCommandStates(states, Busy());
+}
+
 void TForm1::SetStatus(TStatusPanel panel, const std::string& text) {
   sbMain->SetPanelText(static_cast<int>(panel), QString::fromStdString(text));
 }
 
 void TForm1::ShowPage(TPage page) { pcMain->setCurrentIndex(static_cast<int>(page)); }
 
-void TForm1::ClearMapLabels() {
-  for (QLabel* l : {lblMaxDepth, lblMaxDepth1, lblMapSize, lblMapSize1, lblImageSize, lblImageSize1, lblResolution,
-                    lblResolution1})
-    l->clear();
+void TForm1::ShowStartLabels() {
+  SetStatus(TStatusPanel::Min, "0m");
+  SetStatus(TStatusPanel::Max, "0m");
   SetStatus(TStatusPanel::Coord, "");
+  for (QLabel* l : {lblMaxDepth, lblMaxDepth1, lblMapSize, lblMapSize1, lblImageSize, lblImageSize1, lblResolution,
+                    lblResolution1, lblHTState, lblGeneratedPoints, lblWritePoints, lblNumIsoTracks})
+    l->clear();
+  // The radii's metres belong to a view with data.
+  lblInterpolationWidth->setText(QStringLiteral("px"));
+  lblDontCareRadius->setText(QStringLiteral("px"));
 }
 
 void TForm1::ShowException(const std::string& message) {
@@ -202,7 +219,7 @@ void TForm1::RunCommand(const std::function<void()>& body, TWhenBusy whenBusy) {
   }
   const bool wasBusy = fBusy;
   fBusy = true;
-  ReportBusy();
+  ShowCommandStates();
   try {
     body();
   } catch (const std::exception& e) {
@@ -211,7 +228,7 @@ void TForm1::RunCommand(const std::function<void()>& body, TWhenBusy whenBusy) {
     ShowException("Unknown error");
   }
   fBusy = wasBusy;
-  ReportBusy();
+  ShowCommandStates();
   if (fCoveredStatus && !Busy()) {
     // The wait is over: the status bar says again what it said before, unless
     // something else has been said since.
@@ -265,25 +282,18 @@ void TForm1::btnStartOverClick() {
   RunCommand([this] {
     // The unlinked data stays alive until the tree no longer shows it.
     const TWorkspace::TUnlinkedData unlinked = fWorkspace->StartOver();
-    // The cleared views pan again and show nothing: cursors, mode buttons and
-    // the pictures on screen follow.
+    // As at start-up: the cleared views pan again and show nothing, the labels
+    // and the status say what they said then, and the buttons follow the states.
     for (const TMapKind map : {TMapKind::Source, TMapKind::Contour}) {
       ShowMode(map, fWorkspace->MouseMode(map));
       ShowMap(map);
     }
-    ShowPicture(TPicture::Interpolated);
-    ShowPicture(TPicture::IsoMap);
-    SetStatus(TStatusPanel::Max, "0m");
-    ClearMapLabels();
-    // The radii's metres belonged to the old view.
-    lblInterpolationWidth->setText(QStringLiteral("px"));
-    lblDontCareRadius->setText(QStringLiteral("px"));
-    btnInterpolate->setEnabled(false);
+    for (const TPicture picture : {TPicture::Interpolated, TPicture::IsoMap, TPicture::ShoreLine}) ShowPicture(picture);
+    ShowStartLabels();
+    ShowPageStatus();
     pbInterpolate->hide();
-    btnInterpolSaveBMP->setEnabled(false);
-    btnIsoMap->setEnabled(false);
+    pbIsoMap->hide();
     if (Form2) Form2->RefreshTV();
-    for (QPushButton* b : {btnIsoSaveBMP, btnIsoSaveGPX, btnCreateHT, btnHtFit, btnHtZoom}) b->setEnabled(false);
     setMinimumSize(fMinimumSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   });
@@ -302,7 +312,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
       Log("Closing after the running bands have ended");
       status = "Closing once the running interpolation bands have ended...";
     } else if (Tracing()) {
-      status = "Closing once \"ISO Map\" has finished tracing...";
+      // The trace stops before its next level; the window closes then.
+      fWorkspace->StopTracing();
+      Log("Closing after the level being traced");
+      status = "Closing once \"ISO Map\" has stopped tracing...";
     } else {
       status = "Closing once the current command has finished...";
     }

@@ -54,8 +54,9 @@ public:
   virtual void RefreshTV() = 0;
   // The source map's mouse mode changed: the delete buttons show whether theirs is on.
   virtual void MapModeChanged(TMouseMode /*mode*/) {}
-  // The main window became busy or idle: the commands it would run show it.
-  virtual void BusyChanged(bool /*busy*/) {}
+  // Which commands can act (the main window's ShowCommandStates): the project
+  // window's buttons follow; `busy` is true while the main window runs a command.
+  virtual void ShowCommandStates(const TCommandStates& /*states*/, bool /*busy*/) {}
 };
 
 // What a command does when it comes while the window is busy (loading,
@@ -102,6 +103,7 @@ public:
   void SetProjectWindow(QWidget* window, TProjectWindow* tree) {
     fProjectWindow = window;
     Form2 = tree;
+    ShowCommandStates();
   }
 
   unsigned GetCPUCount() const;
@@ -128,6 +130,10 @@ public:
   // the error dialog (and logged), never thrown on. `fBusy` is held for the
   // body's duration; a close asked for meanwhile happens once nothing is busy.
   void RunCommand(const std::function<void()>& body, TWhenBusy whenBusy = TWhenBusy::Refuse);
+
+  // Every command button of both windows set from the workspace's command
+  // states: the one place that says which commands can act. Runs after every command.
+  void ShowCommandStates();
 
   void SetStatus(TStatusPanel panel, const std::string& text);
   void ShowPage(TPage page);
@@ -222,7 +228,10 @@ private:
   void FormDestroy();
   void PlaceOnScreen();
   void ShowException(const std::string& message);
-  void ClearMapLabels();
+  // The labels and status panels as start-up leaves them ("Start over" too).
+  void ShowStartLabels();
+  // Status panel 0 as the page showing says when it is shown.
+  void ShowPageStatus();
   // The image control that shows a picture of the workspace.
   TImage* ImageOf(TPicture picture) const;
 
@@ -231,16 +240,13 @@ private:
 
   // Unit1Area.cpp
   void ShowMapInfo(const TMapFigures& figures);
-  // What a radius's label shows: "px = " and the radius in metres on the map.
-  static QString RadiusText(int pixels, double metresPerPixel);
+  void ShowRadiusLabels(const TWorkspace::TRadiusLabels& labels);
   // After the area was rebuilt: its pictures, and the Interpolated Map page's status.
   void ShowInterpolationArea();
-  void ViewChanged(const TMapFigures& figures);  // after a fit or zoom: the map and its figures shown anew
+  void ViewChanged(const std::optional<TMapFigures>& figures);  // after a fit or zoom: the map and its figures shown anew
 
   // Unit1Mouse.cpp
   void ConnectMouse();  // the maps' mouse, the view buttons and the status bar
-  TViewProjection PictureProjection() const;
-  void ReportBusy();  // to the project window, when Busy() has changed
   // A mouse event on a map, handed to the workspace and its answer shown.
   void OnMapMouse(TMapKind map, TMouseResult (TWorkspace::*event)(TMapKind, const TMouseInput&),
                   const TMouseInput& input);
@@ -335,7 +341,6 @@ private:
   std::unique_ptr<TWorkspace> fWorkspace;
   std::unique_ptr<TRunScope> fRunScope;
   bool fBusy = false;
-  bool fReportedBusy = false;
   bool fCloseWhenDone = false;
   // The status text a refusal while busy covered, and the refusal's text.
   std::optional<std::string> fCoveredStatus;

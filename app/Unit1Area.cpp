@@ -13,10 +13,6 @@
 #include "mapview/GPXDraw.h"
 #include "model/ColorInterpolate.h"
 
-QString TForm1::RadiusText(int pixels, double metresPerPixel) {
-  return QString::fromStdString("px = " + LocaleFixed(pixels * metresPerPixel, 1) + "m");
-}
-
 void TForm1::UpdateMapInfo() { ShowMapInfo(Workspace().UpdateMapInfo()); }
 
 void TForm1::ShowMapInfo(const TMapFigures& figures) {
@@ -30,6 +26,11 @@ void TForm1::ShowMapInfo(const TMapFigures& figures) {
                                                     {lblImageSize1, figures.ImageSizeText()},
                                                     {lblResolution1, figures.ResolutionText()}};
   for (const auto& [label, text] : labels) label->setText(QString::fromStdString(text));
+}
+
+void TForm1::ShowRadiusLabels(const TWorkspace::TRadiusLabels& labels) {
+  lblInterpolationWidth->setText(QString::fromStdString(labels.Extrapolation));
+  lblDontCareRadius->setText(QString::fromStdString(labels.DontCare));
 }
 
 void TForm1::ShowInterpolationArea() {
@@ -51,16 +52,16 @@ void TForm1::Timer1Timer() {
           // whatever page shows.
           ShowMap(TMapKind::Source);
           ShowInterpolationArea();
-          lblInterpolationWidth->setText(RadiusText(tick.Extrapolation, tick.MetresPerPixel));
         }
-        if (tick.DontCareApplied) lblDontCareRadius->setText(RadiusText(tick.DontCare, tick.MetresPerPixel));
+        if (tick.Labels) ShowRadiusLabels(*tick.Labels);
       },
       TWhenBusy::Skip);
 }
 
-void TForm1::ViewChanged(const TMapFigures& figures) {
+void TForm1::ViewChanged(const std::optional<TMapFigures>& figures) {
+  if (!figures) return;
   ShowMap(TMapKind::Source);
-  ShowMapInfo(figures);
+  ShowMapInfo(*figures);
 }
 
 void TForm1::btnTrkFitClick() {

@@ -21,11 +21,16 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // pictures shown anew after the workspace drew a level.
 class TIsoMapWindow : public TIsoMapHost {
 public:
-  TIsoMapWindow(QProgressBar& bar, std::function<void()> pump, std::function<void()> show)
-      : fBar(bar), fPump(std::move(pump)), fShow(std::move(show)) {}
+  TIsoMapWindow(QProgressBar& bar, std::function<void()> started, std::function<void()> pump,
+                std::function<void()> show)
+      : fBar(bar), fStarted(std::move(started)), fPump(std::move(pump)), fShow(std::move(show)) {}
 
-  // A progress bar whose maximum is 0 turns into a busy indicator.
-  void SetIsoProgressMax(int maximum) override { fBar.setMaximum(std::max(1, maximum)); }
+  // Comes once, when the trace begins. A progress bar whose maximum is 0 turns
+  // into a busy indicator.
+  void SetIsoProgressMax(int maximum) override {
+    fBar.setMaximum(std::max(1, maximum));
+    fStarted();
+  }
   // The last levels lie above the rounded maximum; out of range Qt would ignore them.
   void SetIsoProgress(int position) override { fBar.setValue(std::clamp(position, 0, fBar.maximum())); }
   void ProcessMessages() override { fPump(); }
@@ -33,25 +38,24 @@ public:
 
 private:
   QProgressBar& fBar;
+  std::function<void()> fStarted;
   std::function<void()> fPump;
   std::function<void()> fShow;
 };
 }  // namespace
 
-// Tracing pumps messages once per level and the window stays usable: every
-// command that would change the data, the views or the mask is off until the
-// trace ends (what reaches a handler anyway is refused with a word in the status
-// bar); the pages can still be looked at.
+// Tracing pumps messages once per level and the window stays usable: from the
+// trace's start every command that would change the data, the views or the mask
+// is off (the command states say so), until the trace ends; what reaches a
+// handler anyway is refused with a word in the status bar. The pages can still
+// be looked at.
 class TForm1::TTraceScope {
 public:
-  explicit TTraceScope(TForm1& form)
-      : fForm(form),
-        fOff{form.btnAddFiles,     form.btnTrkSaveGPX,      form.btnTrkFit,     form.btnTrkZoom,
-             form.btnTrkZoomIn,    form.btnTrkZoomOut,      form.btnStartOver,  form.btnInterpolate,
-             form.btnInterpolSaveBMP, form.btnIsoMap,       form.btnIsoSaveBMP, form.btnIsoSaveGPX,
-             form.btnCreateHT,     form.btnHtFit,           form.btnHtZoom} {
-    form.pbIsoMap->setValue(0);
-    form.pbIsoMap->show();
+  explicit TTraceScope(TForm1& form) : fForm(form) { form.pbIsoMap->setValue(0); }
+  // The trace has begun (a step refused before shows no progress).
+  void Started() {
+    fForm.pbIsoMap->show();
+    fForm.ShowCommandStates();
   }
   ~TTraceScope() { fForm.pbIsoMap->hide(); }
   TTraceScope(const TTraceScope&) = delete;
@@ -60,7 +64,6 @@ public:
 private:
   TForm1& fForm;
   TWaitCursor fHourglass;
-  TDisabledWidgets fOff;
 };
 
 // ---- "ISO Map" --------------------------------------------------------------------
@@ -69,9 +72,9 @@ void TForm1::btnIsoMapClick() {
   RunCommand([this] {
     TWorkspace::TContourAnswer answer;
     {
-      const TTraceScope tracing(*this);
+      TTraceScope tracing(*this);
       TIsoMapWindow host(
-          *pbIsoMap, [this] { ProcessMessages(); }, [this] { UpdateIsoImage(); });
+          *pbIsoMap, [&tracing] { tracing.Started(); }, [this] { ProcessMessages(); }, [this] { UpdateIsoImage(); });
       answer = Workspace().TraceContours(edtIsoStep->text().toStdString(), MapArea(TMapKind::Contour), &host);
     }
     if (!answer.Traced) return;
@@ -80,7 +83,6 @@ void TForm1::btnIsoMapClick() {
     UpdateIsoImage();
     // The cleared view pans again: its cursor and button show it.
     ShowMode(TMapKind::Contour, answer.ContourMode);
-    for (QPushButton* b : {btnIsoSaveBMP, btnIsoSaveGPX, btnCreateHT, btnHtFit, btnHtZoom}) b->setEnabled(true);
   });
 }
 

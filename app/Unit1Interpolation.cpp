@@ -11,7 +11,7 @@
 #include "app/Unit1.h"
 
 TForm1::TRunScope::TRunScope(TForm1& form)
-    : fForm(form), fTimerWasOn(form.Timer1->isActive()), fOff{&form, form.btnInterpolate} {
+    : fForm(form), fTimerWasOn(form.Timer1->isActive()), fOff{&form} {
   form.Timer1->stop();
   form.pbInterpolate->setValue(0);
   form.pbInterpolate->show();
@@ -43,7 +43,7 @@ void TForm1::btnInterpolateClick() {
 
     ShowPicture(TPicture::ShoreLine);
     ShowMapInfo(start.Figures);
-    lblDontCareRadius->setText(RadiusText(request.DontCareRadius, start.MetresPerPixel));
+    ShowRadiusLabels(start.Labels);
     pbInterpolate->setMaximum(start.Columns - 1);
     setFixedSize(size());  // until "Start over"
   });
@@ -56,8 +56,6 @@ void TForm1::InterpolationFinished() {
         const TWorkspace::TRunOutcome outcome = Workspace().CompleteInterpolation();
         if (!outcome.Completed) return;  // stopped: no map
         ShowPicture(TPicture::Interpolated);
-        btnInterpolSaveBMP->setEnabled(true);
-        btnIsoMap->setEnabled(true);
       },
       TWhenBusy::Run);
 }

@@ -2,7 +2,6 @@
 // loaded the files.
 
 #include <QCheckBox>
-#include <QPushButton>
 
 #include "app/CommandScope.h"
 #include "app/StandInControls.h"
@@ -28,10 +27,10 @@ void TForm1::AddFiles(const std::vector<std::string>& files) {
   const TWaitCursor hourglass;
   const TWorkspace::TAddedFiles added =
       Workspace().AddFiles(files, LoadOptions(), MapArea(TMapKind::Source), [this] { ProcessMessages(); });
-  if (added.Interpolatable) btnInterpolate->setEnabled(true);
+  // Nothing loaded: the window stays as it was; the buttons follow the states.
+  if (!added.Loaded) return;
   ShowMap(TMapKind::Source);
   ShowPicture(TPicture::ShoreLine);
   ShowMapInfo(added.Figures);
   if (Form2) Form2->RefreshTV();
-  for (QPushButton* b : {btnTrkFit, btnTrkZoom, btnTrkZoomIn, btnTrkZoomOut, btnTrkSaveGPX}) b->setEnabled(true);
 }

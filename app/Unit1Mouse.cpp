@@ -11,7 +11,6 @@
 #include "app/StandInControls.h"
 #include "app/Unit1.h"
 #include "app/logic/Dialogs.h"
-#include "app/logic/MapReadouts.h"
 #include "app/logic/WindowNumbers.h"
 #include "mapview/GPXDraw.h"
 #include "model/GPX.h"
@@ -68,13 +67,6 @@ void TForm1::ConnectMouse() {
   connect(btnTrkZoom, &QPushButton::clicked, this, [this] { btnTrkZoomClick(); });
   connect(btnHtFit, &QPushButton::clicked, this, [this] { btnHtFitClick(); });
   connect(btnHtZoom, &QPushButton::clicked, this, [this] { btnHtZoomClick(); });
-}
-
-void TForm1::ReportBusy() {
-  const bool busy = Busy();
-  if (busy == fReportedBusy) return;
-  fReportedBusy = busy;
-  if (Form2) Form2->BusyChanged(busy);
 }
 
 TImage* TForm1::MapImage(TMapKind map) const { return map == TMapKind::Source ? GPXImage : IsoImage; }
@@ -161,18 +153,11 @@ void TForm1::btnHtZoomClick() {
 
 // ---- readouts over the pictures ---------------------------------------------------------
 
-TViewProjection TForm1::PictureProjection() const {
-  // The pictures of a run keep the geometry they were computed with, whatever
-  // the live view has done since.
-  const TWorkspace& ws = Workspace();
-  return ws.InterpolatedMap() ? ws.InterpolatedMap()->Projection : ws.GPXView().Projection();
-}
-
 void TForm1::IsoMapMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
   RunCommand(
       [&] {
-        if (!Workspace().FileLoaded()) return;
-        SetStatus(TStatusPanel::Coord, CoordinateText(PictureProjection(), x, y));
+        if (const auto coordinates = Workspace().PictureCoordinates(x, y))
+          SetStatus(TStatusPanel::Coord, *coordinates);
       },
       TWhenBusy::Run);
 }
@@ -180,13 +165,10 @@ void TForm1::IsoMapMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons, int x, int
 void TForm1::InterpolatedImageMouseMove(Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
   RunCommand(
       [&] {
-        const TWorkspace& ws = Workspace();
-        if (!ws.FileLoaded()) return;
-        SetStatus(TStatusPanel::Coord, CoordinateText(PictureProjection(), x, y));
-        const std::optional<TInterpolatedMap>& finished = ws.InterpolatedMap();
-        if (!ws.InterpLoaded() || !finished) return;
-        const TDepthReadoutSource map{&finished->Mask, &ws.InterpolVArray(), finished->MaxDepth};
-        SetStatus(TStatusPanel::Status, DepthReadout(map, x, y, UserDecimalSeparator()));
+        if (const auto coordinates = Workspace().PictureCoordinates(x, y))
+          SetStatus(TStatusPanel::Coord, *coordinates);
+        if (const auto depth = Workspace().DepthUnder(x, y, UserDecimalSeparator()))
+          SetStatus(TStatusPanel::Status, *depth);
       },
       TWhenBusy::Run);
 }

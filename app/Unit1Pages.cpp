@@ -347,10 +347,22 @@ void TForm1::PageChanged(int index) {
   else if (shown == TabSheet8) TabSheet8Show();
 }
 
+void TForm1::ShowPageStatus() {
+  const std::pair<QWidget*, const char*> texts[] = {
+      {TabSheet1, "Add files to database and select mapping area"},
+      {TabSheet2, "Generate an interpolated map"},
+      {TabSheet3, "Create ISO style chart"},
+      {TabSheet7, "Create a HT track of the ISO chart to upload"},
+      {TabSheet8, "Thank you!"},
+  };
+  for (const auto& [page, text] : texts)
+    if (page == fShownPage) SetStatus(TStatusPanel::Status, text);
+}
+
 void TForm1::TabSheet1Show() {
   RunCommand(
       [this] {
-        SetStatus(TStatusPanel::Status, "Add files to database and select mapping area");
+        ShowPageStatus();
         Timer1->start();
         SettleMapSize(TMapKind::Source);
       },
@@ -360,7 +372,7 @@ void TForm1::TabSheet1Show() {
 void TForm1::TabSheet2Show() {
   RunCommand(
       [this] {
-        SetStatus(TStatusPanel::Status, "Generate an interpolated map");
+        ShowPageStatus();
         const TWaitCursor hourglass;
         // During a run or a trace the mask and the view stay as they were taken.
         if (Workspace().ShowInterpolationArea()) ShowInterpolationArea();
@@ -373,7 +385,7 @@ void TForm1::TabSheet2Hide() {
 }
 
 void TForm1::TabSheet3Show() {
-  RunCommand([this] { SetStatus(TStatusPanel::Status, "Create ISO style chart"); }, TWhenBusy::Run);
+  RunCommand([this] { ShowPageStatus(); }, TWhenBusy::Run);
 }
 
 void TForm1::TabSheet6Show() {
@@ -388,14 +400,14 @@ void TForm1::TabSheet6Show() {
 void TForm1::TabSheet7Show() {
   RunCommand(
       [this] {
-        SetStatus(TStatusPanel::Status, "Create a HT track of the ISO chart to upload");
+        ShowPageStatus();
         SettleMapSize(TMapKind::Contour);
       },
       TWhenBusy::Run);
 }
 
 void TForm1::TabSheet8Show() {
-  RunCommand([this] { SetStatus(TStatusPanel::Status, "Thank you!"); }, TWhenBusy::Run);
+  RunCommand([this] { ShowPageStatus(); }, TWhenBusy::Run);
 }
 
 void TForm1::tbInterpolateThrdsChange() {

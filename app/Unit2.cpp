@@ -130,9 +130,10 @@ void TForm2::btnAddFilesClick() { fMain.btnAddFilesClick(); }
 
 void TForm2::btnSaveProjectClick() { fMain.btnTrkSaveGPXClick(); }
 
-void TForm2::BusyChanged(bool busy) {
+void TForm2::ShowCommandStates(const TCommandStates& states, bool busy) {
   btnAddFiles->setEnabled(!busy);
-  btnSaveProject->setEnabled(!busy);
+  btnSaveProject->setEnabled(states.Loaded && !busy);
+  for (QPushButton* edit : {btnDeleteEntry, btnDeleteSample, btnDeleteArea}) edit->setEnabled(states.CanEditData());
 }
 
 void TForm2::MapModeChanged(TMouseMode mode) {

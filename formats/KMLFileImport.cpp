@@ -60,6 +60,22 @@ const TXpNode* KMLChild(const TXpNode* parent, std::u16string_view name, std::u1
   return KMLChild(KMLChild(parent, name), inner);
 }
 
+// Whether an element of that local name lies anywhere below parent, KML's as
+// its parent is. Walked with a list of its own: a hostile file nests deeply.
+bool HoldsKML(const TXpNode* parent, std::u16string_view name) {
+  std::vector<const TXpNode*> pending(1, parent);
+  while (!pending.empty()) {
+    const TXpNode* node = pending.back();
+    pending.pop_back();
+    for (const TXpNode* child : node->ChildNodes()->Nodes()) {
+      if (child->NodeType() != ELEMENT_NODE || !OfParentsKind(node, child)) continue;
+      if (LocalNameIs(child, name)) return true;
+      pending.push_back(child);
+    }
+  }
+  return false;
+}
+
 // A field's string value; empty when the element is absent.
 std::string StringOf(const TXpNode* node) { return node ? U8(node->StringValue()) : std::string(); }
 
@@ -146,7 +162,13 @@ public:
         fTracks.push_back(std::move(track));
       }
     } else {
+      // Only a direct Point or LineString is read; the load says what the rest held.
       ++fSkipped;
+      const TXpNode* multi = KMLChild(placemark, u"MultiGeometry");
+      if (multi && HoldsKML(multi, u"LineString"))
+        ++fSkippedMultiGeometryLines;
+      else if (KMLChild(placemark, u"Polygon") || (multi && HoldsKML(multi, u"Polygon")))
+        ++fSkippedPolygons;
     }
   }
 
@@ -158,7 +180,11 @@ public:
     if (!fTracks.empty()) target.trk.filled = true;
   }
 
-  int Skipped() const { return fSkipped; }
+  void CountSkipped(TReadFindings& findings) const {
+    findings.SkippedPlacemarks = fSkipped;
+    findings.SkippedMultiGeometryLines = fSkippedMultiGeometryLines;
+    findings.SkippedPolygons = fSkippedPolygons;
+  }
 
 private:
   std::string What() const { return "Placemark " + std::to_string(fPlacemarkCount); }
@@ -212,6 +238,8 @@ private:
   int fPlacemarkCount = 0;
   int fTupleCount = 0;
   int fSkipped = 0;
+  int fSkippedMultiGeometryLines = 0;
+  int fSkippedPolygons = 0;
   int fPointPlacemarkWaypoints = 0;
 };
 
@@ -243,6 +271,6 @@ TReadResult TKMLFile::ImportKML(const std::string& FileName) {
   model.ClearDocument();
   if (GPXd) reader.MoveInto(*GPXd);
   TReadFindings findings;
-  findings.SkippedPlacemarks = reader.Skipped();
+  reader.CountSkipped(findings);
   return ResultSince(logBefore, true, std::move(findings));
 }

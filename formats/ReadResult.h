@@ -9,6 +9,10 @@ struct TReadFindings {
   // Placemarks that gave nothing: polygons, multiple geometries, gx:Track and
   // the like.
   int SkippedPlacemarks = 0;
+  // Of those: the ones whose lines sit inside a MultiGeometry, and the polygons
+  // (a Polygon of its own or inside a MultiGeometry without lines).
+  int SkippedMultiGeometryLines = 0;
+  int SkippedPolygons = 0;
   // The first element of another program that seems to hold the depth of a
   // segment without ours, or "ele" when every altitude of such a segment is
   // negative (sounders that write depth so); empty when none does.

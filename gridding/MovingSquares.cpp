@@ -68,6 +68,7 @@ void TMovingSquares::GenerateISO(int MinDepth, int MaxDepth, int DepthStep) {
     if (fHost) {
       fHost->SetIsoProgress(SaturateToInt(level));
       fHost->ProcessMessages();
+      if (fHost->StopRequested()) break;
     }
     IsoThreshold = InterpolateColor(clShallow, clDeep, static_cast<double>(level) / MaxDepth);
     canvas.Pen.Color = IsoThreshold;

@@ -36,6 +36,9 @@ public:
   virtual void SetIsoProgress(int position) = 0;
   virtual void ProcessMessages() = 0;               // pumped before each level
   virtual void UpdateIsoImage() = 0;                // show the contours traced so far
+  // Asked after each pump: true ends the trace before the next level (a close
+  // came meanwhile). What was traced so far stays in the document.
+  virtual bool StopRequested() { return false; }
 };
 
 // Traces iso-depth contours on the finished interpolated map by marching squares.

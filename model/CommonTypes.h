@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/Color.h"
 
@@ -19,6 +20,18 @@ class TGrid {
 public:
   TGrid() = default;
   TGrid(int width, int height) { SetLength(width, height); }
+  // A grid moved from is empty, 0 x 0: its size never outlives its cells.
+  TGrid(TGrid&& other) noexcept
+      : fWidth(std::exchange(other.fWidth, 0)), fHeight(std::exchange(other.fHeight, 0)),
+        fCells(std::move(other.fCells)) {}
+  TGrid& operator=(TGrid&& other) noexcept {
+    if (this != &other) {
+      fWidth = std::exchange(other.fWidth, 0);
+      fHeight = std::exchange(other.fHeight, 0);
+      fCells = std::move(other.fCells);
+    }
+    return *this;
+  }
 
   // Sizes the grid to width columns of height rows, every cell value-initialised
   // (0, black, False); SetLength(0, 0) empties it.

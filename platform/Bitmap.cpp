@@ -221,7 +221,7 @@ void TBitmap::StretchDraw(const TRect& destRect, const TBitmap& src) {
   CopyRect(destRect, src, {0, 0, src.Width(), src.Height()});
 }
 
-bool TBitmap::SaveToFile(const std::string& fileName) const {
+bool TBitmap::SaveToFile(const std::string& fileName, std::string* reason) const {
   const std::uint32_t rowBytes = (static_cast<std::uint32_t>(fWidth) * 3 + 3) & ~3u;
   const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(fHeight);
   std::uint8_t header[54] = {};
@@ -248,7 +248,8 @@ bool TBitmap::SaveToFile(const std::string& fileName) const {
       file.Write(row.data(), row.size());
     }
     file.Commit();
-  } catch (const EFileError&) {
+  } catch (const EFileError& e) {
+    if (reason) *reason = e.what();
     return false;
   }
   return true;

@@ -105,7 +105,8 @@ public:
   // Writes an uncompressed 24-bit BMP (bottom-up rows, padded to 4 bytes). The
   // file is replaced only once the new one is complete: false, with an existing
   // file untouched, when it cannot be written.
-  bool SaveToFile(const std::string& fileName) const;
+  // `reason` (may be null) gets why a file could not be written, naming it.
+  bool SaveToFile(const std::string& fileName, std::string* reason = nullptr) const;
   // Reads an uncompressed BMP of 1, 4, 8, 16, 24 or 32 bits per pixel (16 and 32
   // bits also with bit fields), bottom-up or top-down. False, with the bitmap unchanged,
   // when the file is missing, truncated, compressed or otherwise not readable.

@@ -144,6 +144,37 @@ std::string IsoStepError(std::string_view text) {
                                                  "expected";
 }
 
+bool HasTrackPoints(const TGPX& document) {
+  for (const TGPXtrk& track : document.trk)
+    for (const TGPXtrkseg& segment : track)
+      if (segment.Count() > 0) return true;
+  return false;
+}
+
+std::string HTWrittenState(std::size_t written, std::size_t files) {
+  if (files > 0 && written == files) return "done";
+  if (written == 0) return "Not written";
+  return numtext::FormatInt(static_cast<std::int64_t>(written)) + " of " +
+         numtext::FormatInt(static_cast<std::int64_t>(files)) + " files written";
+}
+
+std::int64_t ContourLevelCount(std::int32_t maxDepth, int step) {
+  return (static_cast<std::int64_t>(maxDepth) + 1) / step + 1;
+}
+
+std::int64_t SmallestContourStep(std::int32_t maxDepth) {
+  return (static_cast<std::int64_t>(maxDepth) + 1) / kMaxContourLevels + 1;
+}
+
+std::string TooManyLevelsError(std::int32_t maxDepth, int step) {
+  const std::int64_t levels = ContourLevelCount(maxDepth, step);
+  if (levels <= kMaxContourLevels) return {};
+  return "A contour step of " + numtext::FormatInt(step) + " cm gives " + numtext::FormatInt(levels) +
+         " levels down to the maximum depth of " + numtext::FormatInt(maxDepth) + " cm; \"ISO Map\" traces at most " +
+         numtext::FormatInt(kMaxContourLevels) + ". Please enter a step of at least " +
+         numtext::FormatInt(SmallestContourStep(maxDepth)) + " cm.";
+}
+
 std::string HTUploadInstructions() {
   constexpr const char* kLines[] = {
       "To upload the generated files to your Humminbird, you have to",

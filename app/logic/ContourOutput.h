@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ inline constexpr int kHTMaxSegmentPoints = kHTChunkLimit - 2 * kHTOverhead;
 
 // Points + k × (segments + tracks); 0 for a document without tracks.
 std::int64_t CountPoints(const TGPX& document, int k);
+
+// Whether any segment of any track holds a point.
+bool HasTrackPoints(const TGPX& document);
 
 // Appends, for every segment of every source track whose maxdepth is 0 (a shore
 // line), in order, a new track of its own holding a deep copy of that segment.
@@ -54,6 +58,21 @@ std::string ChunkNumber(int chunk);
 std::optional<int> ParseIsoStep(std::string_view text);
 // The error shown for a step ParseIsoStep refuses.
 std::string IsoStepError(std::string_view text);
+
+// The most levels "ISO Map" traces. Each level reads the whole map, so the bound
+// keeps a trace within seconds; it still allows a step of 1 cm on a lake 100 m deep.
+inline constexpr std::int64_t kMaxContourLevels = 10'100;
+// The levels 0, step, 2 step, ... that do not exceed maxDepth + 1 (both positive).
+std::int64_t ContourLevelCount(std::int32_t maxDepth, int step);
+// The smallest step that gives at most kMaxContourLevels levels.
+std::int64_t SmallestContourStep(std::int32_t maxDepth);
+// Why a step is refused for a map of that depth, naming the levels it gives and
+// the smallest step allowed; empty when the step is fine.
+std::string TooManyLevelsError(std::int32_t maxDepth, int step);
+
+// What the state label of "Create HT-File" says at its end: "done" when every
+// file was written, else "Not written" or "1 of 2 files written".
+std::string HTWrittenState(std::size_t written, std::size_t files);
 
 // The closing message of "Create HT-File": six lines joined by CR LF.
 std::string HTUploadInstructions();

@@ -80,7 +80,40 @@ void StampMaxDepth(TGPX& doc, std::int32_t maxdepth) {
     for (TGPXtrkseg& seg : trk) seg.maxdepth = maxdepth;
 }
 
-std::int32_t AskCentimetres(TDialogs& dialogs, const std::string& caption, const std::string& prompt) {
+TDepthsBeyondWater FindDepthsBeyondWater(const TGPX& doc) {
+  TDepthsBeyondWater found;
+  for (const TGPXtrk& trk : doc.trk)
+    for (const TGPXtrkseg& seg : trk)
+      for (const TPoint4D2& p : seg) {
+        if (!(p.HBdepth > kDeepestWater)) continue;
+        if (found.Count++ == 0) {
+          found.FirstPosition = p.Coord();
+          found.FirstDepth = p.HBdepth;
+        }
+      }
+  return found;
+}
+
+std::string DepthsBeyondWaterText(const std::string& FileName, const TDepthsBeyondWater& found) {
+  const std::string count = numtext::FormatInt(found.Count);
+  return FileName + ": " + count + (found.Count == 1 ? " depth is" : " depths are") +
+         " deeper than any water (11 000 m), the first " + numtext::FormatFixed(found.FirstDepth, 0) + " cm at " +
+         found.FirstPosition +
+         ". The map and its contours would reach down to it: delete such samples with \"Delete Sample...\" "
+         "of \"Edit Project...\".";
+}
+
+std::string DepthTooLargeText() {
+  return "Please enter a depth of at most " + numtext::FormatInt(kDeepestWater) + " cm (11 000 m).";
+}
+
+std::string OffsetTooLargeText(std::int32_t largest) {
+  return "Please enter an offset of at most " + numtext::FormatInt(largest) +
+         " cm: a larger one makes the depth deeper than 11 000 m.";
+}
+
+std::int32_t AskCentimetres(TDialogs& dialogs, const std::string& caption, const std::string& prompt,
+                            std::int32_t largest, const std::string& tooLarge) {
   std::string question = prompt;
   for (;;) {
     std::string answer = dialogs.InputBox(caption, question, "0");
@@ -90,8 +123,11 @@ std::int32_t AskCentimetres(TDialogs& dialogs, const std::string& caption, const
     answer = first == std::string::npos ? std::string() : answer.substr(first, last - first + 1);
     if (answer.size() > 1 && answer[0] == '+' && answer[1] != '-') answer.erase(0, 1);
     const auto value = numtext::ParseInt(answer);
-    if (value && *value >= std::numeric_limits<std::int32_t>::min() &&
-        *value <= std::numeric_limits<std::int32_t>::max())
+    if (value && *value > largest && *value <= std::numeric_limits<std::int32_t>::max() && !tooLarge.empty()) {
+      question = prompt + "\n" + tooLarge;
+      continue;
+    }
+    if (value && *value >= std::numeric_limits<std::int32_t>::min() && *value <= largest)
       return static_cast<std::int32_t>(*value);
     question = prompt + "\n" + kWholeCentimetresExpected;
   }

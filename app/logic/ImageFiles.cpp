@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "app/logic/Dialogs.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -58,20 +59,32 @@ bool Compress(const TBitmap& picture, int quality, JSAMPLE* row, unsigned char**
 }
 }  // namespace
 
-bool SaveJPEG(const TBitmap& picture, const std::string& fileName, int quality) {
-  if (picture.Empty()) return false;
+bool SaveJPEG(const TBitmap& picture, const std::string& fileName, int quality, std::string* reason) {
+  const auto fail = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (picture.Empty()) return fail(fileName + ": the picture is empty");
   std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.Width()) * 3);
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   const bool ok = Compress(picture, quality, row.data(), &bytes, &size);
   std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
-  if (!ok) return false;
+  if (!ok) return fail(fileName + ": the JPEG library could not compress the picture");
   try {
     TSafeFileWriter writer(fileName);
     writer.Write(bytes, size);
     writer.Commit();
-  } catch (const EFileError&) {
-    return false;
+  } catch (const EFileError& e) {
+    return fail(e.what());
   }
   return true;
+}
+
+bool WriteImageFile(TDialogs& dialogs, const TBitmap& picture, const std::string& path, TImageFormat format) {
+  std::string reason;
+  const bool written =
+      format == TImageFormat::Bmp ? picture.SaveToFile(path, &reason) : SaveJPEG(picture, path, 90, &reason);
+  if (!written) dialogs.ShowError("Error while writing image file\r\n" + (reason.empty() ? path : reason));
+  return written;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,13 @@ public:
   std::string MissingColumnsText() const;
 
   const TInterpolatedMap& Map() const { return fMap; }
-  TInterpolatedMap TakeMap() { return std::move(fMap); }
+  // The map of a run that finished unstopped, once: a second call, or one before
+  // the end, answers nothing.
+  std::optional<TInterpolatedMap> TakeMap() {
+    if (!fFinished || fStop || fMapTaken) return std::nullopt;
+    fMapTaken = true;
+    return std::move(fMap);
+  }
 
   // The counters of the run, as the window shows and logs them.
   std::int32_t ThreadsRunning = 0;  // workers not yet ended
@@ -88,4 +95,5 @@ private:
   bool fStarted = false;
   bool fFinished = false;
   bool fStop = false;
+  bool fMapTaken = false;
 };

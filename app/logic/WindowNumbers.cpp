@@ -50,3 +50,5 @@ std::string LocaleFixed(double value, int decimals, int precision) {
 }
 
 std::string LocaleGeneral(double value) { return LocaleNumber(numtext::FormatGeneral(value, 15)); }
+
+std::string RadiusText(int pixels, double metresPerPixel) { return "px = " + LocaleFixed(pixels * metresPerPixel, 1) + "m"; }

@@ -27,3 +27,6 @@ std::string LocaleFixed(double value, int decimals, int precision = 4);
 
 // General format with up to 15 significant digits.
 std::string LocaleGeneral(double value);
+
+// What a radius's label shows: "px = " and the radius in metres on the map, one decimal.
+std::string RadiusText(int pixels, double metresPerPixel);

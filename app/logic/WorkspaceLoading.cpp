@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/logic/ContourOutput.h"
 #include "app/logic/DepthPreparation.h"
 #include "app/logic/Dialogs.h"
 #include "app/logic/FilePaths.h"
@@ -21,19 +22,13 @@
 #include "platform/SafeFile.h"
 
 namespace {
-// "3 waypoints", "2 placemarks without a line": the noun takes the plural, what
-// follows it stays. Empty for none.
-std::string CountOf(int count, const std::string& noun, const std::string& after = {}) {
+// "1 waypoint", "3 waypoints": the words for one and for more. Empty for none.
+std::string CountOf(int count, const std::string& one, const std::string& more) {
   if (count == 0) return {};
-  return numtext::FormatInt(count) + " " + noun + (count == 1 ? "" : "s") + after;
+  return numtext::FormatInt(count) + " " + (count == 1 ? one : more);
 }
 
-bool HasTrackPoints(const TGPX& doc) {
-  for (const TGPXtrk& track : doc.trk)
-    for (const TGPXtrkseg& segment : track)
-      if (segment.Count() > 0) return true;
-  return false;
-}
+std::string CountOf(int count, const std::string& noun) { return CountOf(count, noun, noun + "s"); }
 
 // The loaded document is the loader's own: its tracks move over whole, as
 // copying a survey's million points would double the memory it needs.
@@ -124,8 +119,13 @@ std::vector<std::string> SkippedInGPX(const TGPX& T, const TReadResult&) {
 }
 
 std::vector<std::string> SkippedInKML(const TGPX& T, const TReadResult& result) {
+  const TReadFindings& found = result.Findings;
+  const int others = found.SkippedPlacemarks - found.SkippedMultiGeometryLines - found.SkippedPolygons;
   return {CountOf(T.wpt.Count(), "waypoint"),
-          CountOf(result.Findings.SkippedPlacemarks, "placemark", " without a line")};
+          CountOf(found.SkippedMultiGeometryLines, "placemark with its lines inside a MultiGeometry",
+                  "placemarks with their lines inside a MultiGeometry"),
+          CountOf(found.SkippedPolygons, "polygon"),
+          CountOf(others, "placemark without a point or a line", "placemarks without a point or a line")};
 }
 
 void WarnForeignDepth(TDialogs& dialogs, const TWorkspace::TLog& log, const std::string& FileName,
@@ -144,10 +144,12 @@ TWorkspace::TAddedFiles TWorkspace::AddFiles(const std::vector<std::string>& fil
   RefuseWhileHeld("add the files");
   TAddedFiles added;
   LoadFiles(files, options, afterEach);
+  added.Loaded = fFileLoaded;
   added.Interpolatable = fInterpolatable;
+  if (!fFileLoaded) return added;  // nothing to show: the map stays as at start-up
   // The view shows everything loaded, fitted anew, and the area follows it.
-  BindView(area);
-  BuildShadowArray();
+  fSource.Bind(area);
+  fSource.BuildShadowArray();
   added.Figures = UpdateMapInfo();
   return added;
 }
@@ -160,7 +162,6 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
       {".kml", "", TFileKind::ReadKML, false, false, SkippedInKML, &TWorkspace::PrepareKMLDepths, nullptr},
       {".ht", "LoadHTFile", TFileKind::ReadHT, true, true, nullptr, &TWorkspace::PrepareHTDepths, nullptr},
   };
-  fInterpolatable = false;
   for (const std::string& path : files) {
     const std::string ext = LowerExtension(path);
     const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
@@ -180,8 +181,7 @@ void TWorkspace::LoadFiles(const std::vector<std::string>& files, const TLoadOpt
     }
     if (afterEach) afterEach();
   }
-  ResetRadii();
-  fFileLoaded = true;
+  fSource.ResetRadii();
 }
 
 void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, const TLoadOptions& options) {
@@ -215,20 +215,24 @@ void TWorkspace::LoadFile(const TFileKind& kind, const std::string& FileName, co
   }
   const bool interpolatable = (this->*kind.PrepareDepths)(T, FileName, trackName, options);
   if (kind.Warn) kind.Warn(fDialogs, fLog, FileName, result);
+  WarnDepthsBeyondWater(FileName, T);
+  // A refused file that went on to its prompts may still hold nothing: it adds nothing.
+  if (!HasTrackPoints(T)) return;
   AppendTracks(fGPXdata->trk, T.trk);
   LoadedDataChanged(options);
+  fFileLoaded = true;
   if (interpolatable) fInterpolatable = true;
 }
 
 void TWorkspace::LoadedDataChanged(const TLoadOptions& options) {
   LoadedDataEdited();
-  SetExtrapolationRadius(options.ExtrapolationRadius);
-  fGPXView->GPXd = fGPXdata.get();
+  fSource.SetExtrapolationRadius(options.ExtrapolationRadius);
+  fSource.View().GPXd = fGPXdata.get();
 }
 
 void TWorkspace::LoadedDataEdited() {
   fMaxDepth = GetMaxDepth(*fGPXdata);
-  fGPXView->MaxDepth = fMaxDepth;
+  fSource.View().MaxDepth = fMaxDepth;
 }
 
 bool TWorkspace::HasReadings(const std::string& logName, std::int32_t maxDepth) {
@@ -285,17 +289,30 @@ std::int32_t TWorkspace::AskTypedDepths(std::int32_t d, bool askDepth, bool askO
                                         const std::function<void(std::int32_t)>& setDepth,
                                         const std::function<void(std::int32_t)>& addDepth) {
   if (askDepth) {
-    std::int32_t v = AskCentimetres(fDialogs, "Apply depth to dataset", name + " Depth [cm]:");
+    std::int32_t v =
+        AskCentimetres(fDialogs, "Apply depth to dataset", name + " Depth [cm]:", kDeepestWater, DepthTooLargeText());
     if (v < 0) v = 0;
     setDepth(v);
     d = v;
   }
   if (askOffset) {
-    const std::int32_t o = AskCentimetres(fDialogs, "Add value to dataset", name + " Add Depth [cm]:");
+    // No offset takes the data deeper than any water; data already that deep
+    // (reported by the load) may still be raised.
+    const std::int32_t largest = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t{kDeepestWater} - d));
+    const std::int32_t o =
+        AskCentimetres(fDialogs, "Add value to dataset", name + " Add Depth [cm]:", largest, OffsetTooLargeText(largest));
     addDepth(o);
     d = OffsetDepth(d, o);
   }
   return d;
+}
+
+void TWorkspace::WarnDepthsBeyondWater(const std::string& FileName, const TGPX& T) {
+  const TDepthsBeyondWater found = FindDepthsBeyondWater(T);
+  if (found.Count == 0) return;
+  const std::string text = DepthsBeyondWaterText(FileName, found);
+  Log(text);
+  fDialogs.MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
 }
 
 void TWorkspace::ShowRefusal(const std::string& FileName, const TReadResult& result, bool headed) {

@@ -28,7 +28,7 @@ TEST_F(FormTest, AnHtFileWithoutDepthGetsTheTypedDepth) {
     EXPECT_EQ(seg->maxdepth, 350);
     for (const TPoint4D2& p : *seg) EXPECT_EQ(p.HBdepth, 350);
   }
-  EXPECT_EQ(Ws().MaxDepth(), 350);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(Ws()), 350);
   EXPECT_TRUE(Find<QPushButton>("btnInterpolate")->isEnabled());
   EXPECT_TRUE(Ws().FileLoaded());
   for (QPushButton* b : {Find<QPushButton>("btnTrkFit"), Find<QPushButton>("btnTrkZoom"), Find<QPushButton>("btnTrkZoomIn"), Find<QPushButton>("btnTrkZoomOut"),
@@ -48,7 +48,7 @@ TEST_F(FormTest, TheOffsetCheckBoxAsksForAnOffset) {
   EXPECT_EQ(dialogs.OfKind("input")[0].caption, "Add value to dataset");
   EXPECT_NE(dialogs.OfKind("input")[0].text.find("offset.htTrack: "), std::string::npos);
   EXPECT_TRUE(dialogs.OfKind("input")[0].text.ends_with(" Add Depth [cm]:"));
-  EXPECT_EQ(Ws().MaxDepth(), 350);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(Ws()), 350);
   EXPECT_EQ(Find<QLabel>("lblMaxDepth")->text(), "Max Depth: 350 cm");
 }
 
@@ -63,7 +63,7 @@ TEST_F(FormTest, AddFilesDispatchesByExtensionAndGoesOnAfterAnError) {
   EXPECT_EQ(errors[0], "File extension not supported: " + other);
   EXPECT_EQ(errors[1], gpx + " could not be read:\nFile not loaded");
   EXPECT_EQ(Ws().GPXdata().trk.Count(), 1);  // the upper-case .HT was read
-  EXPECT_EQ(Ws().MaxDepth(), 300);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(Ws()), 300);
 
   const auto log = form->LogLines();
   EXPECT_TRUE(HasLine(log, "LoadHTFile: Trying to open " + ht));
@@ -81,63 +81,63 @@ TEST_F(FormTest, ACancelledDialogChangesNothing) {
   form->btnAddFilesClick();  // nothing scripted: cancelled
   EXPECT_FALSE(Ws().FileLoaded());
   EXPECT_FALSE(Find<QPushButton>("btnTrkFit")->isEnabled());
-  EXPECT_EQ(Ws().GPXView().GPXd, nullptr);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).GPXd, nullptr);
   EXPECT_TRUE(form->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(FormTest, AddingFilesBindsTheViewAndBuildsTheArea) {
   AddFiles({WriteSurvey("survey.ht")});
-  const int W = Ws().GPXView().Width();
-  const int H = Ws().GPXView().Height();
+  const int W = TWorkspaceProbe::GPXView(Ws()).Width();
+  const int H = TWorkspaceProbe::GPXView(Ws()).Height();
   EXPECT_EQ(W, Find<TImage>("GPXImage")->width());
   EXPECT_EQ(H, Find<TImage>("GPXImage")->height());
-  EXPECT_EQ(Ws().ShadowArray().Width(), W);
-  EXPECT_EQ(Ws().ShadowArray().Height(), H);
+  EXPECT_EQ(TWorkspaceProbe::ShadowArray(Ws()).Width(), W);
+  EXPECT_EQ(TWorkspaceProbe::ShadowArray(Ws()).Height(), H);
   EXPECT_EQ(Find<QLabel>("lblImageSize")->text().toStdString(),
             "Screen Size: " + std::to_string(W) + " x " + std::to_string(H) + " px");
   EXPECT_TRUE(Find<QLabel>("lblMapSize")->text().startsWith("Area: "));
   EXPECT_TRUE(Find<QLabel>("lblResolution")->text().endsWith(" cm"));
-  EXPECT_DOUBLE_EQ(Ws().DecimateLongitude(), (Ws().GPXView().BBox.E - Ws().GPXView().BBox.O) / W);
-  EXPECT_DOUBLE_EQ(Ws().DecimateLatitude(), (Ws().GPXView().BBox.N - Ws().GPXView().BBox.S) / W);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::ThinningSteps(Ws()).Longitude, (TWorkspaceProbe::GPXView(Ws()).BBox.E - TWorkspaceProbe::GPXView(Ws()).BBox.O) / W);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::ThinningSteps(Ws()).Latitude, (TWorkspaceProbe::GPXView(Ws()).BBox.N - TWorkspaceProbe::GPXView(Ws()).BBox.S) / W);
   // No shore line: the strokes are the area, no zero-depth samples.
   int masked = 0;
   for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) masked += Ws().ShadowArray()[x][y];
+    for (int y = 0; y < H; ++y) masked += TWorkspaceProbe::ShadowArray(Ws())[x][y];
   EXPECT_GT(masked, 0);
-  EXPECT_TRUE(Ws().ShoreCoord().empty());
+  EXPECT_TRUE(TWorkspaceProbe::ShoreCoord(Ws()).empty());
 }
 
 TEST_F(FormTest, TheTimerAppliesTheRadii) {
   AddFiles({WriteSurvey("survey.ht")});
   form->Timer1Timer();
-  EXPECT_EQ(Ws().Last_udInterpolationWidth(), 30);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(Ws()), 30);
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "60");
   EXPECT_TRUE(Find<QLabel>("lblInterpolationWidth")->text().startsWith("px = "));
   EXPECT_TRUE(Find<QLabel>("lblInterpolationWidth")->text().endsWith("m"));
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(60)));
-  EXPECT_DOUBLE_EQ(Ws().minDontCareRadius(), std::fabs(Ws().GPXView().XToLo(0) - Ws().GPXView().XToLo(1)));
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 30);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(1) - TWorkspaceProbe::GPXView(Ws()).XToLo(60)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::minDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(0) - TWorkspaceProbe::GPXView(Ws()).XToLo(1)));
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 30);
 
   Find<TUpDown>("udInterpolationWidth")->Click(1);  // 35
   Find<QTabWidget>("pcMain")->setCurrentIndex(3);
   form->Timer1Timer();
   // Applying the radius runs the Interpolated Map page's show handler, whatever page shows.
   EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(0), "Generate an interpolated map");
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 35);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 35);
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "70");
 
   Find<QLineEdit>("edtDontCareRadius")->setText("50");  // typed: kept until the extrapolation radius changes
   form->Timer1Timer();
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "50");
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(50)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(1) - TWorkspaceProbe::GPXView(Ws()).XToLo(50)));
 
   // Zoom In re-applies the extrapolation radius at the next tick, over a typed
   // don't-care radius too.
   form->btnTrkZoomInClick();
   form->Timer1Timer();
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "70");
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(70)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(1) - TWorkspaceProbe::GPXView(Ws()).XToLo(70)));
 }
 
 TEST_F(FormTest, NumbersInTheWindowUseTheUsersDecimalSeparator) {
@@ -160,19 +160,19 @@ TEST_F(FormTest, FitToScreenPutsATypedDontCareRadiusIntoTheNewScale) {
   form->Timer1Timer();
   Find<QLineEdit>("edtDontCareRadius")->setText("50");
   form->Timer1Timer();
-  const double fitted = Ws().maxDontCareRadius();
+  const double fitted = TWorkspaceProbe::maxDontCareRadius(Ws());
   // Zoomed in, and the radius put into that scale; then fitted again.
   ASSERT_TRUE(TWorkspaceProbe::GPXView(Ws()).ZoomIn());
   TWorkspaceProbe::GPXView(Ws()).Redraw();
-  Ws().ViewChanged(TViewChange::Refitted);
+  TWorkspaceProbe::ViewChanged(Ws(), TViewChange::Refitted);
   form->Timer1Timer();
-  ASSERT_LT(Ws().maxDontCareRadius(), fitted);
+  ASSERT_LT(TWorkspaceProbe::maxDontCareRadius(Ws()), fitted);
   form->btnTrkFitClick();
   form->Timer1Timer();
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), fitted);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), fitted);
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "50");  // the typed radius stays
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(50)));
-  EXPECT_DOUBLE_EQ(Ws().minDontCareRadius(), std::fabs(Ws().GPXView().XToLo(0) - Ws().GPXView().XToLo(1)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(1) - TWorkspaceProbe::GPXView(Ws()).XToLo(50)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::minDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(0) - TWorkspaceProbe::GPXView(Ws()).XToLo(1)));
 }
 
 TEST_F(FormTest, TheInterpolatedMapPageShowsTheAreaUntilAMapExists) {
@@ -187,7 +187,7 @@ TEST_F(FormTest, TheInterpolatedMapPageShowsTheAreaUntilAMapExists) {
   for (int y = 0; y < preview.Height(); ++y)
     for (int x = 0; x < preview.Width(); ++x) {
       const TColor track = Find<TImage>("GPXImage")->Picture().Pixel(x, y);
-      const TColor expected = track != 0xFFFFFF ? track : Ws().ShadowMap().Pixel(x, y);
+      const TColor expected = track != 0xFFFFFF ? track : TWorkspaceProbe::ShadowMap(Ws()).Pixel(x, y);
       ASSERT_EQ(preview.Pixel(x, y), expected) << x << "," << y;
       grey += expected == 0xC0C0C0;
       tracks += track != 0xFFFFFF;
@@ -205,6 +205,7 @@ TEST_F(FormTest, TheInterpolatedMapPageShowsTheAreaUntilAMapExists) {
     for (int x = 0; x < map.Width(); x += 3) ASSERT_EQ(Find<TImage>("InterpolatedImage")->Picture().Pixel(x, y), map.Pixel(x, y));
 }
 
+// A load that loaded nothing leaves the window as it was: nothing to interpolate.
 TEST_F(FormTest, ARejectedHtFileAddsNothingButTheCommandGoesOn) {
   const std::string bad = Path("short.ht");
   { std::ofstream(bad, std::ios::binary) << "not an HT file"; }
@@ -214,8 +215,9 @@ TEST_F(FormTest, ARejectedHtFileAddsNothingButTheCommandGoesOn) {
   ASSERT_EQ(dialogs.Errors().size(), 1u);  // the reader's own refusal
   EXPECT_EQ(dialogs.OfKind("input").size(), 1u);  // the depth prompt is still asked
   EXPECT_EQ(Ws().GPXdata().trk.Count(), 0);
-  EXPECT_TRUE(Find<QPushButton>("btnInterpolate")->isEnabled());
-  EXPECT_TRUE(Ws().FileLoaded());
+  EXPECT_FALSE(Find<QPushButton>("btnInterpolate")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("btnTrkSaveGPX")->isEnabled());
+  EXPECT_FALSE(Ws().FileLoaded());
   const auto log = form->LogLines();
   EXPECT_TRUE(HasLine(log, "LoadHTFile: Trying to open " + bad));
   EXPECT_TRUE(HasLine(log, "LoadHTFile: Appending HT Track: "));
@@ -227,27 +229,27 @@ TEST_F(FormTest, ARejectedHtFileAddsNothingButTheCommandGoesOn) {
 TEST_F(FormTest, AnEmptyOrZeroRadiusEditUsesTheUpDownPositionAndShowsIt) {
   AddFiles({WriteSurvey("survey.ht")});
   form->Timer1Timer();
-  ASSERT_EQ(Ws().GPXView().ShadowMapTrackWidth, 30);
+  ASSERT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 30);
   auto* width = Find<QLineEdit>("edtInterpolationWidth");
   width->setText("");
   form->Timer1Timer();
   EXPECT_EQ(width->text(), "");  // nothing applied yet: a user may be typing
-  Ws().ResetRadii();
+  TWorkspaceProbe::ResetRadii(Ws());
   for (int tick = 0; tick < 3; ++tick) form->Timer1Timer();
   EXPECT_TRUE(dialogs.Errors().empty());
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 30);
-  EXPECT_EQ(Ws().Last_udInterpolationWidth(), 30);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 30);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(Ws()), 30);
   EXPECT_EQ(width->text(), "30");
 
   // "0" is below the range: the pen and the label both use 1.
   width->setText("0");
   form->Timer1Timer();
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 1);
-  EXPECT_EQ(Ws().Last_udInterpolationWidth(), 1);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(Ws()), 1);
   EXPECT_EQ(width->text(), "1");
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "2");
   AddFiles({WriteSurvey("again.ht")});
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 1);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 1);
   EXPECT_TRUE(dialogs.Errors().empty());
 }
 
@@ -259,12 +261,12 @@ TEST_F(FormTest, AnInterpolationShowsTheRadiiAndSmoothingItRunsWithInTheirFields
   for (const char* name : {"edtInterpolationWidth", "edtDontCareRadius", "edtSmoothingRuns"})
     Find<QLineEdit>(name)->setText("");
   Interpolate();
-  ASSERT_TRUE(Ws().InterpLoaded());
+  ASSERT_TRUE(TWorkspaceProbe::InterpLoaded(Ws()));
   EXPECT_EQ(Find<QLineEdit>("edtInterpolationWidth")->text(), "30");
   EXPECT_EQ(Find<QLineEdit>("edtDontCareRadius")->text(), "50");
   EXPECT_EQ(Find<QLineEdit>("edtSmoothingRuns")->text(), "2");
-  EXPECT_EQ(Ws().GPXView().ShadowMapTrackWidth, 30);
-  EXPECT_DOUBLE_EQ(Ws().maxDontCareRadius(), std::fabs(Ws().GPXView().XToLo(1) - Ws().GPXView().XToLo(50)));
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).ShadowMapTrackWidth, 30);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(Ws()), std::fabs(TWorkspaceProbe::GPXView(Ws()).XToLo(1) - TWorkspaceProbe::GPXView(Ws()).XToLo(50)));
 }
 
 TEST_F(FormTest, FileDialogsOpenWhereTheLastOneWasConfirmed) {

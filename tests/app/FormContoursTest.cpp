@@ -77,7 +77,7 @@ protected:
     if (withShore) files.push_back(WriteShore("shore.ht"));
     AddFiles(files);
     Interpolate();
-    ASSERT_TRUE(Ws().InterpolatedMap().has_value());
+    ASSERT_TRUE(TWorkspaceProbe::InterpolatedMap(Ws()).has_value());
   }
 
   // A shore around the survey and a small island west of it, at depth 0.
@@ -98,7 +98,7 @@ protected:
     form->btnIsoMapClick();
   }
 
-  std::int64_t ContourCount() const { return CountPoints(form->Workspace().IsoData(), kHTOverhead); }
+  std::int64_t ContourCount() const { return CountPoints(TWorkspaceProbe::IsoData(form->Workspace()), kHTOverhead); }
 
   // Runs `action` from the event loop while "ISO Map" pumps between levels, and
   // notes whether it ran during the trace.
@@ -125,14 +125,14 @@ TEST_F(FormContoursTest, IsoMapTracesTheLevelsShowsThemAndAddsTheShoreLines) {
   ASSERT_TRUE(dialogs.Errors().empty()) << dialogs.Errors().front();
   const TWorkspace& ws = Ws();
   const int shoreTracks = 2;
-  const int contourTracks = ws.IsoData().trk.Count() - shoreTracks;
+  const int contourTracks = TWorkspaceProbe::IsoData(ws).trk.Count() - shoreTracks;
   ASSERT_GT(contourTracks, 0);
 
   // The labels count the contours alone, before the shore lines join them.
   TGPX contoursOnly;
   for (int t = 0; t < contourTracks; ++t) {
     auto copy = std::make_unique<TGPXtrk>();
-    copy->CopyFrom(*ws.IsoData().trk.GetTrack(t));
+    copy->CopyFrom(*TWorkspaceProbe::IsoData(ws).trk.GetTrack(t));
     contoursOnly.trk.Add(std::move(copy));
   }
   EXPECT_EQ(Find<QLabel>("lblNumIsoTracks")->text().toStdString(), "# Tracks: " + std::to_string(contourTracks));
@@ -140,9 +140,9 @@ TEST_F(FormContoursTest, IsoMapTracesTheLevelsShowsThemAndAddsTheShoreLines) {
             "# Points: " + std::to_string(CountPoints(contoursOnly, 9)));
 
   // Levels are multiples of the step up to the maximum depth + 1, on the lake.
-  const TInterpolatedMap& map = *ws.InterpolatedMap();
+  const TInterpolatedMap& map = *TWorkspaceProbe::InterpolatedMap(ws);
   for (int t = 0; t < contourTracks; ++t)
-    for (const TGPXtrkseg& seg : *ws.IsoData().trk.GetTrack(t)) {
+    for (const TGPXtrkseg& seg : *TWorkspaceProbe::IsoData(ws).trk.GetTrack(t)) {
       EXPECT_GT(seg.Count(), 2);
       for (const TPoint4D2& p : seg) {
         EXPECT_EQ(static_cast<int>(p.HBdepth) % 100, 0);
@@ -152,13 +152,13 @@ TEST_F(FormContoursTest, IsoMapTracesTheLevelsShowsThemAndAddsTheShoreLines) {
     }
   // Then a track of its own for each shore line, copied point for point.
   for (int s = 0; s < shoreTracks; ++s) {
-    const TGPXtrk& shore = *ws.IsoData().trk.GetTrack(contourTracks + s);
+    const TGPXtrk& shore = *TWorkspaceProbe::IsoData(ws).trk.GetTrack(contourTracks + s);
     ASSERT_EQ(shore.Count(), 1);
     EXPECT_EQ(shore.GetTrkSeg(0)->Count(), ws.GPXdata().trk.GetTrack(1)->GetTrkSeg(s)->Count());
   }
 
-  EXPECT_TRUE(ws.IsoLoaded());
-  EXPECT_EQ(ws.IsoView().GPXd, &ws.IsoData());
+  EXPECT_TRUE(TWorkspaceProbe::IsoLoaded(ws));
+  EXPECT_EQ(TWorkspaceProbe::IsoView(ws).GPXd, &TWorkspaceProbe::IsoData(ws));
   EXPECT_EQ(Find<TImage>("IsoMap")->Picture().Width(), map.Width);
   for (const char* name : {"btnIsoMap", "btnIsoSaveBMP", "btnIsoSaveGPX", "btnCreateHT", "btnHtFit", "btnHtZoom"})
     EXPECT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
@@ -178,23 +178,23 @@ TEST_F(FormContoursTest, TheHtContourMapIsFittedToTheSizeItIsShownWith) {
   auto* pages = Find<QTabWidget>("pcMain");
   pages->setCurrentIndex(2);
   TraceContours("100");
-  ASSERT_TRUE(Ws().IsoLoaded());
+  ASSERT_TRUE(TWorkspaceProbe::IsoLoaded(Ws()));
   pages->setCurrentIndex(3);
   QCoreApplication::processEvents();
-  ExpectFillsItsMap(Ws().IsoView(), *Find<TImage>("IsoImage"));
+  ExpectFillsItsMap(TWorkspaceProbe::IsoView(Ws()), *Find<TImage>("IsoImage"));
 
   // A zoom on the shown map stays when the window is resized.
   form->btnHtZoomClick();
   form->IsoImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 20, 20);
   form->IsoImageMouseUp(Qt::LeftButton, Qt::NoModifier, Qt::NoButton, 120, 90);
-  const double zoomed = Ws().IsoView().BBox.Rm;
+  const double zoomed = TWorkspaceProbe::IsoView(Ws()).BBox.Rm;
   form->setMinimumSize(400, 300);
   const QSize smaller = form->size() - QSize(60, 40);
   form->resize(smaller);
   ASSERT_TRUE(form->Dispatcher().PumpUntil([&] { return form->size() == smaller; }, std::chrono::seconds(5)));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Ws().IsoView().Width(), Find<TImage>("IsoImage")->width());
-  EXPECT_EQ(Ws().IsoView().BBox.Rm, zoomed);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).Width(), Find<TImage>("IsoImage")->width());
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).BBox.Rm, zoomed);
 }
 
 // "ISO Map" run again clears the contour view, which pans again: its button and
@@ -205,18 +205,18 @@ TEST_F(FormContoursTest, ARetraceEndsTheZoomModeOfTheHtContourMapAndItsButtonSho
   auto* zoom = Find<QPushButton>("btnHtZoom");
   auto* image = Find<TImage>("IsoImage");
   zoom->click();
-  ASSERT_EQ(Ws().IsoView().MouseMode, mmZoom);
+  ASSERT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmZoom);
   ASSERT_TRUE(zoom->isChecked());
   ASSERT_EQ(image->cursor().shape(), Qt::CrossCursor);
   TraceContours("100");
-  EXPECT_EQ(Ws().IsoView().MouseMode, mmMove);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmMove);
   EXPECT_FALSE(zoom->isChecked());
   EXPECT_EQ(image->cursor().shape(), Qt::SizeAllCursor);
   // A drag pans, as the button says.
-  const double west = Ws().IsoView().BBox.O;
+  const double west = TWorkspaceProbe::IsoView(Ws()).BBox.O;
   form->IsoImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 100, 100);
   form->IsoImageMouseMove(Qt::NoModifier, Qt::LeftButton, 130, 100);
-  EXPECT_LT(Ws().IsoView().BBox.O, west);
+  EXPECT_LT(TWorkspaceProbe::IsoView(Ws()).BBox.O, west);
 }
 
 TEST_F(FormContoursTest, BadStepOrNoMapIsRefusedBeforeAnythingIsCleared) {
@@ -250,7 +250,7 @@ TEST_F(FormContoursTest, BadStepOrNoMapIsRefusedBeforeAnythingIsCleared) {
 }
 
 // What the user does while the levels are traced reaches nothing the tracer reads:
-// the commands hold off, pages may still be looked at, and closing waits.
+// the commands hold off and pages may still be looked at.
 TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   LoadAndInterpolate();
   TraceContours("100");
@@ -266,26 +266,38 @@ TEST_F(FormContoursTest, TracingHoldsOffEveryCommandThatChangesTheData) {
   DuringTrace([this] { form->Timer1Timer(); });
   DuringTrace([this] { Find<QTabWidget>("pcMain")->setCurrentIndex(1); });  // rebuilds the mask when idle
   DuringTrace([this] { form->btnIsoMapClick(); });
-  // Closing waits for the trace, and says so meanwhile.
+  TraceContours("100");
+
+  EXPECT_EQ(ranWhileTracing, std::vector<bool>(7, true));
+  EXPECT_TRUE(dialogs.Errors().empty());
+  EXPECT_TRUE(dialogs.OfKind("open").empty());
+  EXPECT_EQ(ContourCount(), undisturbed);
+  EXPECT_TRUE(Ws().FileLoaded());
+  EXPECT_TRUE(TWorkspaceProbe::InterpLoaded(Ws()));
+  EXPECT_FALSE(form->Interpolating());
+  EXPECT_EQ(TrackPointCount(Ws().GPXdata()), loadedPoints);
+  EXPECT_EQ(Find<QTabWidget>("pcMain")->currentIndex(), 1);
+  EXPECT_FALSE(form->Tracing());
+}
+
+// A close during a trace of many levels stops it before its next level, leaves no
+// half-traced contours, and the window closes: nobody waits for the last level.
+TEST_F(FormContoursTest, AClosingWindowStopsTheTraceAtTheNextLevel) {
+  LoadAndInterpolate();
   std::string closing;
   DuringTrace([&] {
     form->close();
     closing = StatusText();
   });
-  TraceContours("100");
-
-  EXPECT_EQ(ranWhileTracing, std::vector<bool>(8, true));
-  EXPECT_EQ(closing, "Closing once \"ISO Map\" has finished tracing...");
-  EXPECT_TRUE(dialogs.Errors().empty());
-  EXPECT_TRUE(dialogs.OfKind("open").empty());
-  EXPECT_EQ(ContourCount(), undisturbed);
-  EXPECT_TRUE(Ws().FileLoaded());
-  EXPECT_TRUE(Ws().InterpLoaded());
-  EXPECT_FALSE(form->Interpolating());
-  EXPECT_EQ(TrackPointCount(Ws().GPXdata()), loadedPoints);
-  EXPECT_EQ(Find<QTabWidget>("pcMain")->currentIndex(), 1);
+  ASSERT_GT(TWorkspaceProbe::InterpolatedMap(Ws())->MaxDepth, 100);
+  TraceContours("1");
+  EXPECT_EQ(ranWhileTracing, std::vector<bool>{true});
+  EXPECT_EQ(closing, "Closing once \"ISO Map\" has stopped tracing...");
+  // The close came in the first level's pump: the trace got no further.
+  EXPECT_EQ(Find<QProgressBar>("pbIsoMap")->value(), 0);
+  EXPECT_EQ(ContourCount(), 0);
+  EXPECT_FALSE(TWorkspaceProbe::IsoLoaded(Ws()));
   EXPECT_FALSE(form->Tracing());
-  // The window closes once the trace has ended.
   EXPECT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->isVisible(); }));
 }
 
@@ -300,7 +312,7 @@ TEST_F(FormContoursTest, DuringATraceTheCommandsAreOffAndAClickThatReachesOneSay
                             "btnInterpolSaveBMP", "btnIsoMap",      "btnIsoSaveBMP", "btnIsoSaveGPX",
                             "btnCreateHT",    "btnHtFit",           "btnHtZoom"};
   for (const char* name : commands) ASSERT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
-  const double west = Ws().GPXView().BBox.O;
+  const double west = TWorkspaceProbe::GPXView(Ws()).BBox.O;
   Find<TStatusBar>("sbMain")->SetPanelText(0, QStringLiteral("Create ISO style chart"));
   const std::string before = StatusText();
 
@@ -323,13 +335,13 @@ TEST_F(FormContoursTest, DuringATraceTheCommandsAreOffAndAClickThatReachesOneSay
   EXPECT_EQ(said, std::vector<std::string>(2, "Please wait: \"ISO Map\" is tracing the contours."));
   EXPECT_EQ(StatusText(), before);  // the wait is over: what the bar said before
   EXPECT_TRUE(dialogs.OfKind("color").empty());
-  EXPECT_EQ(Ws().GPXView().BBox.O, west);  // not panned
+  EXPECT_EQ(TWorkspaceProbe::GPXView(Ws()).BBox.O, west);  // not panned
   EXPECT_TRUE(Ws().FileLoaded());
   for (const char* name : commands) EXPECT_TRUE(Find<QPushButton>(name)->isEnabled()) << name;
   // Once the trace has ended the same press acts.
   form->GPXImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 100, 100);
   form->GPXImageMouseMove(Qt::NoModifier, Qt::LeftButton, 150, 100);
-  EXPECT_NE(Ws().GPXView().BBox.O, west);
+  EXPECT_NE(TWorkspaceProbe::GPXView(Ws()).BBox.O, west);
 }
 
 TEST_F(FormContoursTest, ProgressBarNeverGetsMaximumZero) {
@@ -410,7 +422,7 @@ TEST_F(FormContoursTest, NoToOverwritingTheSecondChunkEndsTheCommand) {
   ScriptSaves({"000.ht", "001.ht"});
   dialogs.messageAnswers.push_back(TModalResult::mrNo);
   form->btnCreateHTClick();
-  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Stopped: 1 of 2 files written");
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 
   EXPECT_EQ(std::filesystem::file_size(Path("000.ht")), THTConvert::kFileSize);
   EXPECT_EQ(ReadAll(Path("001.ht")), "old");
@@ -430,14 +442,16 @@ TEST_F(FormContoursTest, CancelledChunkIsSkippedAndTheNextOneOffered) {
   EXPECT_FALSE(std::filesystem::exists(Path("000.ht")));
   EXPECT_EQ(ReadHTBack(Path("001.ht"))->trk.GetTrack(0)->Count(), 67);
   EXPECT_EQ(dialogs.OfKind("save")[1].text, "001.ht");
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  // A set with a file missing is not one to copy to the card.
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 }
 
 // A contour longer than any file holds goes out in pieces that join: each file
 // starts where the one before ended, so the device draws one unbroken line.
 TEST_F(FormContoursTest, OversizeSegmentGoesOutAsPiecesThatReadBackAsOneLine) {
   TWorkspaceProbe::ReplaceIsoData(Ws(), ContourData(1, 1, 2 * kHTMaxSegmentPoints + 100));
-  const TGPXtrkseg& line = *Ws().IsoData().trk.GetTrack(0)->GetTrkSeg(0);
+  const TGPXtrkseg& line = *TWorkspaceProbe::IsoData(Ws()).trk.GetTrack(0)->GetTrkSeg(0);
   ScriptSaves({"000.ht", "001.ht", "002.ht"});
   form->btnCreateHTClick();
   ASSERT_TRUE(dialogs.Errors().empty()) << dialogs.Errors().front();
@@ -455,18 +469,20 @@ TEST_F(FormContoursTest, OversizeSegmentGoesOutAsPiecesThatReadBackAsOneLine) {
     ASSERT_NEAR(longitudes[i], line.GetPoint(static_cast<int>(i) + 1)->Longitude, 2e-5) << i;
 }
 
-// Empty data, or a disk that fills up: the Part's message with the reason, the old
-// file as it was, the command goes on and gives the button back.
+// Empty data, or a disk that fills up: the message with the reason, the old file
+// as it was, the command goes on and gives the button back; it never says "done"
+// nor shows how to upload files that were not written.
 TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn) {
   QPushButton* button = Find<QPushButton>("btnCreateHT");
   button->setEnabled(true);
   TWorkspaceProbe::ReplaceIsoData(Ws(), std::make_unique<TGPX>());
-  ScriptSaves({"000.ht"});
   form->btnCreateHTClick();
   ASSERT_EQ(dialogs.Errors().size(), 1u);
-  EXPECT_EQ(dialogs.Errors()[0].rfind("Error while writing HT file\r\n" + Path("000.ht"), 0), 0u);
+  EXPECT_EQ(dialogs.Errors()[0], "Error while writing HT file\r\nThe contour data has no track points to write.");
+  EXPECT_TRUE(dialogs.OfKind("save").empty());  // no file is offered for nothing
   EXPECT_FALSE(std::filesystem::exists(Path("000.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Not written");
   EXPECT_TRUE(button->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
@@ -485,8 +501,20 @@ TEST_F(FormContoursTest, ChunksThatCannotBeWrittenAreReportedAndTheCommandGoesOn
   EXPECT_NE(errors[1].find(Path("001.ht")), std::string::npos);
   EXPECT_EQ(ReadAll(Path("000.ht")), "old");
   EXPECT_FALSE(std::filesystem::exists(Path("001.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "Not written");
   EXPECT_TRUE(button->isEnabled());
+
+  // One of two written (the second into a folder that is gone): the label counts them.
+  dialogs.shown.clear();
+  std::filesystem::remove(Path("000.ht"));
+  ScriptSaves({"000.ht", "gone/001.ht"});
+  form->btnCreateHTClick();
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_NE(dialogs.Errors()[0].find(Path("gone/001.ht")), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(Path("000.ht")), THTConvert::kFileSize);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());
+  EXPECT_EQ(Find<QLabel>("lblHTState")->text(), "1 of 2 files written");
 }
 
 // ---- saving the picture, the contours and the project ---------------------------------

@@ -119,7 +119,7 @@ protected:
 TEST_F(FileDialogTest, TheChosenFileTypeDecidesTheFileWritten) {
   form->AddFiles({WriteSurvey("survey.ht")});
   Interpolate();
-  ASSERT_TRUE(Ws().InterpLoaded());
+  ASSERT_TRUE(TWorkspaceProbe::InterpLoaded(Ws()));
   struct TCase {
     const char* command;
     std::function<void()> run;
@@ -164,7 +164,7 @@ TEST_F(FileDialogTest, ATypedNameWithAnotherExtensionIsReportedAloneOrAmongOther
     EXPECT_EQ(Errors(), std::vector<std::string>{"File extension not supported: " + notes});
     const bool withSurvey = std::string(typed).find("survey") != std::string::npos;
     EXPECT_EQ(Ws().GPXdata().trk.Count(), withSurvey ? 1 : 0);
-    EXPECT_TRUE(Ws().FileLoaded());
+    EXPECT_EQ(Ws().FileLoaded(), withSurvey);
   }
 }
 

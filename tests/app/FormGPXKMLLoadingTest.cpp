@@ -184,7 +184,7 @@ TEST_F(LoadingTest, FilesWithoutTrackLinesSayWhatWasSkipped) {
   const auto errors = dialogs.Errors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], waypoints + " holds no track lines (skipped: 1 waypoint, 1 route, 1 route point)");
-  EXPECT_EQ(errors[1], polygons + " holds no track lines (skipped: 1 waypoint, 1 placemark without a line)");
+  EXPECT_EQ(errors[1], polygons + " holds no track lines (skipped: 1 waypoint, 1 polygon)");
   EXPECT_EQ(Ws().GPXdata().trk.Count(), 0);
   EXPECT_FALSE(InterpolateEnabled());
 }

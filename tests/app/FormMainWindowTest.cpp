@@ -1,6 +1,8 @@
 // The main window as a frame: start-up state, keys, pages and the timer,
 // "Start over", the debug log and the handler guard.
 
+#include <fstream>
+
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -318,53 +320,79 @@ TEST_F(FormTest, EveryHintAndControlDefaultIsTheForms) {
   EXPECT_FALSE(Find<TMemo>("Memo2")->toPlainText().isEmpty());
 }
 
-TEST_F(FormTest, StartOverAfterARunEmptiesTheDataButKeepsTheViewButtons) {
+// "Start over" after a run and its contours, and a load that loaded nothing, leave
+// the window exactly as at start-up: no command acts on data that is not there.
+TEST_F(FormTest, StartOverAndALoadOfNothingLeaveTheWindowAsAtStartUp) {
+  const std::string atStartUp = WindowState();
+  ASSERT_NE(atStartUp.find("btnTrkSaveGPX off"), std::string::npos);
+  ASSERT_NE(atStartUp.find("btnAddFiles on"), std::string::npos);
+  { std::ofstream(Path("empty.gpx")) << ""; }
+  AddFiles({Path("empty.gpx")});
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  form->Timer1Timer();
+  EXPECT_EQ(WindowState(), atStartUp);
+  EXPECT_FALSE(Ws().FileLoaded());
+  dialogs.shown.clear();
+
   AddFiles({WriteSurvey("survey.ht")});
   form->Timer1Timer();
   form->btnInterpolateClick();
   ASSERT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->Interpolating(); }));
-  ASSERT_TRUE(Ws().InterpLoaded());
-  ASSERT_FALSE(Ws().InCoord()->empty());
+  ASSERT_TRUE(TWorkspaceProbe::InterpLoaded(Ws()));
+  form->btnIsoMapClick();
+  ASSERT_TRUE(TWorkspaceProbe::IsoLoaded(Ws()));
+  ASSERT_NE(WindowState(), atStartUp);
+  ASSERT_FALSE(TWorkspaceProbe::InCoord(Ws())->empty());
   const std::string width = Find<QLineEdit>("edtInterpolationWidth")->text().toStdString();
-  const int lastWidth = Ws().Last_udInterpolationWidth();
+  const int lastWidth = TWorkspaceProbe::Last_udInterpolationWidth(Ws());
 
   form->btnStartOverClick();
   EXPECT_FALSE(Ws().FileLoaded());
-  EXPECT_FALSE(Ws().InterpLoaded());
-  EXPECT_FALSE(Ws().IsoLoaded());
-  EXPECT_EQ(Ws().MaxDepth(), 0);
+  EXPECT_FALSE(TWorkspaceProbe::InterpLoaded(Ws()));
+  EXPECT_FALSE(TWorkspaceProbe::IsoLoaded(Ws()));
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(Ws()), 0);
   EXPECT_EQ(Ws().GPXdata().trk.Count(), 0);
-  EXPECT_EQ(Ws().IsoData().trk.Count(), 0);
-  EXPECT_TRUE(Ws().InCoord()->empty());
-  EXPECT_TRUE(Ws().InDepth()->empty());
-  EXPECT_EQ(Ws().InterpolArray().Width(), 0);
-  EXPECT_EQ(Ws().InterpolVArray().Width(), 0);
+  EXPECT_EQ(TWorkspaceProbe::IsoData(Ws()).trk.Count(), 0);
+  EXPECT_TRUE(TWorkspaceProbe::InCoord(Ws())->empty());
+  EXPECT_TRUE(TWorkspaceProbe::InDepth(Ws())->empty());
+  EXPECT_EQ(TWorkspaceProbe::InterpolArray(Ws()).Width(), 0);
+  EXPECT_EQ(TWorkspaceProbe::InterpolVArray(Ws()).Width(), 0);
   EXPECT_TRUE(Find<TImage>("InterpolatedImage")->Picture().Empty());
   EXPECT_TRUE(Find<TImage>("IsoMap")->Picture().Empty());
-  EXPECT_FALSE(Ws().InterpolatedMap().has_value());
-  EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(4), "0m");
-  EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(5), "");
-  EXPECT_EQ(Find<QLabel>("lblInterpolationWidth")->text(), "px");
-  EXPECT_EQ(Find<QLabel>("lblDontCareRadius")->text(), "px");
-  for (QLabel* l : {Find<QLabel>("lblMaxDepth"), Find<QLabel>("lblMaxDepth1"), Find<QLabel>("lblMapSize"), Find<QLabel>("lblMapSize1"), Find<QLabel>("lblImageSize"),
-                    Find<QLabel>("lblImageSize1"), Find<QLabel>("lblResolution"), Find<QLabel>("lblResolution1")})
-    EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
-  for (QPushButton* b : {Find<QPushButton>("btnInterpolate"), Find<QPushButton>("btnInterpolSaveBMP"), Find<QPushButton>("btnIsoMap"), Find<QPushButton>("btnIsoSaveBMP"),
-                         Find<QPushButton>("btnIsoSaveGPX"), Find<QPushButton>("btnCreateHT"), Find<QPushButton>("btnHtFit"), Find<QPushButton>("btnHtZoom")})
-    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-  // What "Start over" leaves as it is.
-  for (QPushButton* b : {Find<QPushButton>("btnTrkFit"), Find<QPushButton>("btnTrkZoom"), Find<QPushButton>("btnTrkZoomIn"), Find<QPushButton>("btnTrkZoomOut"),
-                         Find<QPushButton>("btnTrkSaveGPX")})
-    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_FALSE(TWorkspaceProbe::InterpolatedMap(Ws()).has_value());
+  EXPECT_EQ(WindowState(), atStartUp);
+  // What "Start over" leaves as it is: the user's settings.
   EXPECT_EQ(Find<QLineEdit>("edtInterpolationWidth")->text().toStdString(), width);
-  EXPECT_EQ(Ws().Last_udInterpolationWidth(), lastWidth);
-  EXPECT_FALSE(Find<QProgressBar>("pbInterpolate")->isVisible());
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(Ws()), lastWidth);
   EXPECT_EQ(form->minimumSize(), form->RestoredMinimumSize());
   EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   EXPECT_TRUE(dialogs.Errors().empty());
 
-  // Figures shown afterwards are of the new data, not of the old.
+  // A load of nothing afterwards shows no figures of the old data, nor any.
   AddFiles({Path("notes.txt")});
-  EXPECT_EQ(Find<QLabel>("lblMaxDepth")->text(), "Max Depth: 0 cm");
-  EXPECT_EQ(Find<TStatusBar>("sbMain")->PanelText(4), "0 cm");
+  form->Timer1Timer();
+  EXPECT_EQ(WindowState(), atStartUp);
+  // The commands that would act on nothing do nothing when called all the same.
+  form->btnTrkSaveGPXClick();
+  form->btnTrkZoomInClick();
+  EXPECT_TRUE(dialogs.OfKind("save").empty());
+  EXPECT_EQ(WindowState(), atStartUp);
+}
+
+// Both radius labels show metres of the scale the map has now: after "Zoom In"
+// and "Fit to Screen" the extrapolation radius too, not only the don't-care one.
+TEST_F(FormTest, BothRadiusLabelsFollowAFitAfterAZoom) {
+  AddFiles({WriteSurvey("survey.ht")});
+  const auto labels = [this] {
+    form->Timer1Timer();
+    return Find<QLabel>("lblInterpolationWidth")->text().toStdString() + " | " +
+           Find<QLabel>("lblDontCareRadius")->text().toStdString();
+  };
+  const std::string fitted = labels();
+  ASSERT_NE(fitted.find("px = "), std::string::npos);
+  form->btnTrkZoomInClick();
+  const std::string zoomed = labels();
+  EXPECT_NE(zoomed, fitted);
+  form->btnTrkFitClick();
+  EXPECT_EQ(labels(), fitted);
 }

@@ -98,7 +98,7 @@ TEST_F(MapTest, TheCutterEmptiesTheSelectionAndRebuildsTheArea) {
   const QPoint a = PixelOf(*first->GetPoint(30));
   const QPoint b = PixelOf(*first->GetPoint(40));
   const QPoint probe = PixelOf(*first->GetPoint(36));
-  ASSERT_TRUE(Ws().ShadowArray()[probe.x()][probe.y()]);
+  ASSERT_TRUE(TWorkspaceProbe::ShadowArray(Ws())[probe.x()][probe.y()]);
   project->btnDeleteAreaClick();
   EXPECT_EQ(view().MouseMode, mmCutter);
   EXPECT_EQ(Status(0), "Select area to delete...");
@@ -107,7 +107,7 @@ TEST_F(MapTest, TheCutterEmptiesTheSelectionAndRebuildsTheArea) {
   DragRectangle({a.x() - 2, a.y() - 3}, {b.x() + 2, b.y() + 3});
   EXPECT_EQ(first->Count(), 30);
   EXPECT_EQ(data().Selection.Count(), 0);
-  EXPECT_FALSE(Ws().ShadowArray()[probe.x()][probe.y()]);  // no track there any more
+  EXPECT_FALSE(TWorkspaceProbe::ShadowArray(Ws())[probe.x()][probe.y()]);  // no track there any more
   EXPECT_EQ(view().MouseMode, mmMove);
   EXPECT_FALSE(Red(Project<QPushButton>("btnDeleteArea")));
   EXPECT_EQ(Status(0), "");
@@ -164,14 +164,14 @@ TEST_F(MapTest, StatusClicksPickTheWaterColoursOnMinAndMaxOnly) {
   EXPECT_EQ(dialogs.shown[0].initialColor, TColor{0x00FF00});  // starts at the current colour
   EXPECT_EQ(Ws().clShallowWater(), TColor{0x123456});
   EXPECT_EQ(view().DepthColorShallow, TColor{0x123456});
-  EXPECT_EQ(Ws().IsoView().DepthColorShallow, TColor{0x123456});
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).DepthColorShallow, TColor{0x123456});
 
   dialogs.colorAnswers.push_back(TColor{0x654321});
   form->sbMainClick(left(4), 5);
   EXPECT_EQ(dialogs.shown.back().initialColor, TColor{0xFF0000});
   EXPECT_EQ(Ws().clDeepWater(), TColor{0x654321});
   EXPECT_EQ(view().DepthColorDeep, TColor{0x654321});
-  EXPECT_EQ(Ws().IsoView().DepthColorDeep, TColor{0x654321});
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).DepthColorDeep, TColor{0x654321});
 
   form->sbMainClick(left(4), 5);  // cancelled: nothing changes
   EXPECT_EQ(dialogs.shown.size(), 3u);
@@ -197,36 +197,36 @@ TEST_F(MapTest, TheContourViewZoomsWithTheCheckableButtonAndPansOtherwise) {
   auto* image = Find<TImage>("IsoImage");
   auto* zoom = Find<QPushButton>("btnHtZoom");
   form->btnHtZoomClick();  // nothing without contours
-  EXPECT_EQ(Ws().IsoView().MouseMode, mmMove);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmMove);
   EXPECT_FALSE(zoom->isChecked());
 
   TWorkspaceProbe::IsoData(Ws()).trk.CopyFrom(data().trk);
-  Ws().BindIsoView(400, 300);
+  TWorkspaceProbe::BindIsoView(Ws(), 400, 300);
   form->btnHtFitClick();
-  ASSERT_TRUE(Ws().IsoView().BBox.Complete);
+  ASSERT_TRUE(TWorkspaceProbe::IsoView(Ws()).BBox.Complete);
 
   form->btnHtZoomClick();
-  EXPECT_EQ(Ws().IsoView().MouseMode, mmZoom);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmZoom);
   EXPECT_TRUE(zoom->isChecked());
   EXPECT_EQ(image->cursor().shape(), Qt::CrossCursor);
-  const double rm = Ws().IsoView().BBox.Rm;
+  const double rm = TWorkspaceProbe::IsoView(Ws()).BBox.Rm;
   form->IsoImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 50, 50);
   form->IsoImageMouseMove(Qt::NoModifier, Qt::LeftButton, 150, 120);
   form->IsoImageMouseUp(Qt::LeftButton, Qt::AltModifier, Qt::NoButton, 150, 120);
-  EXPECT_GT(Ws().IsoView().BBox.Rm, rm);
-  EXPECT_EQ(Ws().IsoView().MouseMode, mmZoom);
+  EXPECT_GT(TWorkspaceProbe::IsoView(Ws()).BBox.Rm, rm);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmZoom);
   form->IsoImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 50, 50);
   form->IsoImageMouseUp(Qt::LeftButton, Qt::NoModifier, Qt::NoButton, 150, 120);
-  EXPECT_EQ(Ws().IsoView().MouseMode, mmMove);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).MouseMode, mmMove);
   EXPECT_FALSE(zoom->isChecked());
   EXPECT_EQ(image->cursor().shape(), Qt::SizeAllCursor);
 
   // Panning happens while moving; the release changes nothing more.
-  const double west = Ws().IsoView().BBox.O;
+  const double west = TWorkspaceProbe::IsoView(Ws()).BBox.O;
   form->IsoImageMouseDown(Qt::LeftButton, Qt::NoModifier, Qt::LeftButton, 100, 100);
   form->IsoImageMouseMove(Qt::NoModifier, Qt::LeftButton, 120, 100);
-  const double panned = Ws().IsoView().BBox.O;
+  const double panned = TWorkspaceProbe::IsoView(Ws()).BBox.O;
   EXPECT_LT(panned, west);
   form->IsoImageMouseUp(Qt::LeftButton, Qt::NoModifier, Qt::NoButton, 140, 100);
-  EXPECT_EQ(Ws().IsoView().BBox.O, panned);
+  EXPECT_EQ(TWorkspaceProbe::IsoView(Ws()).BBox.O, panned);
 }

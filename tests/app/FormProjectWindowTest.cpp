@@ -327,9 +327,9 @@ TEST_F(MapTest, FilesAddedWhileTheSourceMapIsHiddenFillItOnceItShows) {
   ASSERT_TRUE(Ws().FileLoaded());
   pages->setCurrentIndex(0);
   QCoreApplication::processEvents();
-  ExpectFillsItsMap(Ws().GPXView(), *Find<TImage>("GPXImage"));
+  ExpectFillsItsMap(TWorkspaceProbe::GPXView(Ws()), *Find<TImage>("GPXImage"));
   // The area and the figures are of the map as shown.
-  EXPECT_EQ(Ws().ShadowArray().Width(), Find<TImage>("GPXImage")->width());
+  EXPECT_EQ(TWorkspaceProbe::ShadowArray(Ws()).Width(), Find<TImage>("GPXImage")->width());
   EXPECT_EQ(Find<QLabel>("lblImageSize")->text().toStdString(),
             "Screen Size: " + std::to_string(Find<TImage>("GPXImage")->width()) + " x " +
                 std::to_string(Find<TImage>("GPXImage")->height()) + " px");
@@ -364,7 +364,7 @@ TEST_F(MapTest, MaxDepthFollowsDeletionsAndInterpolateRefusesWhenNoDepthIsLeft) 
   ASSERT_EQ(dialogs.Errors().size(), 1u);
   EXPECT_NE(dialogs.Errors()[0].find("maximum depth 0 cm"), std::string::npos) << dialogs.Errors()[0];
   EXPECT_FALSE(form->Interpolating());
-  EXPECT_FALSE(Ws().InterpLoaded());
+  EXPECT_FALSE(TWorkspaceProbe::InterpLoaded(Ws()));
   EXPECT_FALSE(Find<QPushButton>("btnInterpolSaveBMP")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>("btnIsoMap")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>("btnInterpolate")->isEnabled());
@@ -408,12 +408,12 @@ TEST_F(MapTest, DeletedSoundingsAreGoneFromTheSamplesOfTheRun) {
   EXPECT_EQ(line->Count(), 37);
 
   Interpolate();
-  ASSERT_TRUE(Ws().InterpLoaded());
-  ASSERT_TRUE(Ws().InCoord());
-  EXPECT_FALSE(HasSample(*Ws().InCoord(), single));
-  EXPECT_FALSE(HasSample(*Ws().InCoord(), west));
-  EXPECT_FALSE(HasSample(*Ws().InCoord(), east));
+  ASSERT_TRUE(TWorkspaceProbe::InterpLoaded(Ws()));
+  ASSERT_TRUE(TWorkspaceProbe::InCoord(Ws()));
+  EXPECT_FALSE(HasSample(*TWorkspaceProbe::InCoord(Ws()), single));
+  EXPECT_FALSE(HasSample(*TWorkspaceProbe::InCoord(Ws()), west));
+  EXPECT_FALSE(HasSample(*TWorkspaceProbe::InCoord(Ws()), east));
   // A first point is never thinned.
-  EXPECT_TRUE(HasSample(*Ws().InCoord(), PositionOf(*line->GetPoint(0))));
-  EXPECT_TRUE(HasSample(*Ws().InCoord(), PositionOf(*chosen->GetPoint(0))));
+  EXPECT_TRUE(HasSample(*TWorkspaceProbe::InCoord(Ws()), PositionOf(*line->GetPoint(0))));
+  EXPECT_TRUE(HasSample(*TWorkspaceProbe::InCoord(Ws()), PositionOf(*chosen->GetPoint(0))));
 }

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -100,6 +103,21 @@ protected:
   void Interpolate() {
     form->btnInterpolateClick();
     ASSERT_TRUE(form->Dispatcher().PumpUntil([this] { return !form->Interpolating(); }));
+  }
+
+  // What the user sees of the window's state: every button enabled or not, every
+  // label's text, the status panels and the progress bars, one line each.
+  std::string WindowState() const {
+    std::string state;
+    for (const QPushButton* b : form->findChildren<QPushButton*>())
+      state += b->objectName().toStdString() + (b->isEnabled() ? " on\n" : " off\n");
+    for (const QLabel* l : form->findChildren<QLabel*>())
+      state += l->objectName().toStdString() + ": " + l->text().toStdString() + "\n";
+    const TStatusBar* bar = form->findChild<TStatusBar*>(QStringLiteral("sbMain"));
+    for (int panel = 0; panel < 6; ++panel) state += "panel: " + bar->PanelText(panel).toStdString() + "\n";
+    for (const QProgressBar* p : form->findChildren<QProgressBar*>())
+      state += p->objectName().toStdString() + (p->isVisible() ? " shown\n" : " hidden\n");
+    return state;
   }
 
   static bool HasLine(const std::vector<std::string>& lines, const std::string& line) {

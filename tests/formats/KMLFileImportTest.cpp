@@ -79,6 +79,28 @@ TEST_F(KMLRead, LineStringsBecomeTracksNamedAfterTheirParent) {
   EXPECT_EQ(doc.wpt.GetWaypoint(0)->name, "Inner");
   EXPECT_FALSE(doc.wpt.filled);
   EXPECT_EQ(result.Findings.SkippedPlacemarks, 1);
+  EXPECT_EQ(result.Findings.SkippedPolygons, 1);
+  EXPECT_EQ(result.Findings.SkippedMultiGeometryLines, 0);
+}
+
+// Only a Point or a LineString right below the placemark is read; what the others
+// hold is counted for the load's words.
+TEST_F(KMLRead, SkippedPlacemarksAreCountedByWhatTheyHold) {
+  Read(Kml("<Document><name>Lake</name>"
+           "<Placemark><MultiGeometry><LineString><coordinates>9.1,47.1 9.2,47.2</coordinates></LineString>"
+           "<LineString><coordinates>9.3,47.3 9.4,47.4</coordinates></LineString></MultiGeometry></Placemark>"
+           "<Placemark><MultiGeometry><MultiGeometry><LineString><coordinates>9.1,47.1 9.2,47.2</coordinates>"
+           "</LineString></MultiGeometry></MultiGeometry></Placemark>"
+           "<Placemark><MultiGeometry><Polygon><outerBoundaryIs><LinearRing><coordinates>1,2 3,4 5,6 1,2"
+           "</coordinates></LinearRing></outerBoundaryIs></Polygon></MultiGeometry></Placemark>"
+           "<Placemark><MultiGeometry><Point><coordinates>9,47</coordinates></Point></MultiGeometry></Placemark>"
+           "</Document>"));
+  ASSERT_TRUE(file->Loaded);
+  EXPECT_EQ(doc.trk.Count(), 0);
+  EXPECT_EQ(doc.wpt.Count(), 0);
+  EXPECT_EQ(result.Findings.SkippedPlacemarks, 4);
+  EXPECT_EQ(result.Findings.SkippedMultiGeometryLines, 2);
+  EXPECT_EQ(result.Findings.SkippedPolygons, 1);
 }
 
 // Coordinates as globe viewers, GPS loggers and hand editors write them.

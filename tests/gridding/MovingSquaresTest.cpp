@@ -193,6 +193,26 @@ TEST_F(MovingSquaresTest, LevelAboveEveryPixelTracesNothingButRefreshes) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"max 100", "pos 0", "pos 100", "pump", "update"}));
 }
 
+TEST_F(MovingSquaresTest, AStopAskedDuringAPumpEndsTheTraceBeforeTheNextLevel) {
+  SetUp(10, 8);
+  Deep(4, 3, 2, 2);
+  struct StoppingHost : RecordingHost {
+    int pumps = 0;
+    void ProcessMessages() override {
+      RecordingHost::ProcessMessages();
+      ++pumps;
+    }
+    bool StopRequested() override { return pumps == 2; }  // a close arrives in the second pump
+  } stopping;
+  TMovingSquares tracer(gpx, view, isoMap, image, mask, &stopping);
+  tracer.clShallow = kShallow;
+  tracer.clDeep = kDeep;
+  tracer.GenerateISO(0, 1000, 10);  // 101 levels asked
+  EXPECT_EQ(stopping.calls,
+            (std::vector<std::string>{"max 1000", "pos 0", "pos 0", "pump", "update", "pos 10", "pump"}));
+  EXPECT_EQ(gpx.trk.Count(), 1);  // the first level's contour stays
+}
+
 struct LevelCase {
   int maxDepth;
   int step;

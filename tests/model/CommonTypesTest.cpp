@@ -23,6 +23,23 @@ TEST(Grid, IndexedByColumnThenRowWithContiguousColumns) {
   EXPECT_EQ(grid.Width(), 0);
 }
 
+TEST(Grid, AGridMovedFromIsEmptyAndTheTargetTakesItsCells) {
+  TBooleanArray source(4, 3);
+  source[3][2] = true;
+  TBooleanArray moved(std::move(source));
+  EXPECT_EQ(source.Width(), 0);  // NOLINT(bugprone-use-after-move): that is the point
+  EXPECT_EQ(source.Height(), 0);
+  EXPECT_TRUE(source.Empty());
+  EXPECT_TRUE(moved[3][2]);
+
+  TBooleanArray assigned(2, 2);
+  assigned = std::move(moved);
+  EXPECT_EQ(moved.Width(), 0);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved.Height(), 0);
+  EXPECT_EQ(assigned.Width(), 4);
+  EXPECT_TRUE(assigned[3][2]);
+}
+
 TEST(Color, ChannelsSitRedLowest) {
   const TColor c = RGB(0x12, 0x34, 0x56);
   EXPECT_EQ(c, 0x563412u);

@@ -194,6 +194,43 @@ TEST(ParseIsoStep, WholeCentimetresOfAtLeastOne) {
   EXPECT_NE(IsoStepError("0").find("at least 1"), std::string::npos);
 }
 
+// The bound on the levels of one trace: an ordinary lake at any step, step 1 on a
+// lake 100 m deep, never a sounder's glitch of 10 000 km.
+TEST(ContourLevels, CountedAndBoundedWithTheSmallestStepAllowed) {
+  struct TCase {
+    std::int32_t maxDepth;
+    int step;
+    std::int64_t levels;
+    std::int64_t smallest;
+  };
+  const TCase cases[] = {
+      {850, 100, 9, 1},         {1199, 100, 13, 1},
+      {10000, 1, 10002, 1},     {10098, 1, 10100, 1},
+      {10099, 1, 10101, 2},     {1000000000, 100, 10000001, 99010},
+      {2147483647, 1, 2147483649, 212623},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.maxDepth);
+    EXPECT_EQ(ContourLevelCount(c.maxDepth, c.step), c.levels);
+    EXPECT_EQ(SmallestContourStep(c.maxDepth), c.smallest);
+    EXPECT_LE(ContourLevelCount(c.maxDepth, static_cast<int>(c.smallest)), kMaxContourLevels);
+    if (c.smallest > 1) {
+      EXPECT_GT(ContourLevelCount(c.maxDepth, static_cast<int>(c.smallest) - 1), kMaxContourLevels);
+    }
+    EXPECT_EQ(TooManyLevelsError(c.maxDepth, c.step).empty(), c.levels <= kMaxContourLevels);
+  }
+  EXPECT_EQ(TooManyLevelsError(1000000000, 100),
+            "A contour step of 100 cm gives 10000001 levels down to the maximum depth of 1000000000 cm; \"ISO Map\" "
+            "traces at most 10100. Please enter a step of at least 99010 cm.");
+}
+
+TEST(HTWrittenState, DoneOnlyWhenEveryFileWasWritten) {
+  EXPECT_EQ(HTWrittenState(2, 2), "done");
+  EXPECT_EQ(HTWrittenState(1, 2), "1 of 2 files written");
+  EXPECT_EQ(HTWrittenState(0, 2), "Not written");
+  EXPECT_EQ(HTWrittenState(0, 0), "Not written");
+}
+
 TEST(HTUploadInstructions, SixLinesJoinedByCrLfTheFourthEmpty) {
   EXPECT_EQ(HTUploadInstructions(),
             "To upload the generated files to your Humminbird, you have to\r\n"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/logic/Workspace.h"
+#include "tests/app/logic/WorkspaceProbe.h"
 #include "formats/GPXFile.h"
 #include "formats/HTConvert.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
@@ -431,7 +432,7 @@ protected:
     ASSERT_TRUE(dialogs.Errors().empty());
     ASSERT_EQ(ws.GPXdata().trk.Count(), 2);
     tracksBefore = Tracks();
-    maxDepthBefore = ws.MaxDepth();
+    maxDepthBefore = TWorkspaceProbe::MaxDepth(ws);
     dialogs.shown.clear();
   }
 
@@ -470,7 +471,7 @@ TEST_P(HostileInput, GivesOneClearErrorOrALoadAndKeepsWhatWasLoaded) {
     EXPECT_THAT(errors[0], HasSubstr(c.error));
     EXPECT_LT(errors[0].size(), 5000u) << "a dialog shows a few lines, not what the file holds";
     EXPECT_EQ(Tracks(), tracksBefore);
-    EXPECT_EQ(ws.MaxDepth(), maxDepthBefore);
+    EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), maxDepthBefore);
   } else {
     EXPECT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(ws.GPXdata().trk.Count(), 3);
@@ -478,7 +479,7 @@ TEST_P(HostileInput, GivesOneClearErrorOrALoadAndKeepsWhatWasLoaded) {
     EXPECT_EQ(TrackPoints(), pointsBefore + c.points);
     EXPECT_THAT(Tracks(), HasSubstr(c.inTracks));
   }
-  EXPECT_EQ(ws.GPXView().GPXd, &ws.GPXdata());
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).GPXd, &ws.GPXdata());
 
   if (c.xml) {
     bool loaded = false;

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "app/logic/ImageFiles.h"
+#include "tests/app/ScriptedDialogs.h"
 
 // ---- JPEG ------------------------------------------------------------------------------------
 
@@ -92,3 +93,25 @@ TEST(SaveJPEG, FailsWithoutLeavingAFileWhereItCannotWrite) {
   EXPECT_FALSE(SaveJPEG(TBitmap(), (std::filesystem::temp_directory_path() / "shoalwright_empty.jpg").string()));
 }
 
+
+// ---- "Save Image..." --------------------------------------------------------------------------
+
+// A picture that cannot be written is reported with the file and the reason, in
+// both formats, as the GPX and HT saves report theirs.
+TEST(WriteImageFile, AFailureNamesTheFileAndTheReason) {
+  const auto folder = std::filesystem::temp_directory_path() / "shoalwright_no_such_folder";
+  for (const auto& [format, name] : {std::pair{TImageFormat::Bmp, "x.bmp"}, std::pair{TImageFormat::Jpeg, "x.jpg"}}) {
+    TScriptedDialogs dialogs;
+    const std::string path = (folder / name).string();
+    EXPECT_FALSE(WriteImageFile(dialogs, TBitmap(8, 8), path, format)) << name;
+    ASSERT_EQ(dialogs.Errors().size(), 1u) << name;
+    EXPECT_EQ(dialogs.Errors()[0], "Error while writing image file\r\n" + path + ": No such file or directory") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  TScriptedDialogs dialogs;
+  const std::string good = (std::filesystem::temp_directory_path() / "shoalwright_written.bmp").string();
+  EXPECT_TRUE(WriteImageFile(dialogs, TBitmap(8, 8), good, TImageFormat::Bmp));
+  EXPECT_TRUE(dialogs.Errors().empty());
+  std::filesystem::remove(good);
+}

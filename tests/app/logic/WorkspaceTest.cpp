@@ -22,6 +22,7 @@
 #include "app/logic/DepthPreparation.h"
 #include "app/logic/MapPicture.h"
 #include "app/logic/ProjectTree.h"
+#include "app/logic/WindowNumbers.h"
 #include "app/logic/Workspace.h"
 #include "formats/GPXFile.h"
 #include "gridding/ShepardGridInterp.h"
@@ -61,7 +62,7 @@ protected:
     return setup;
   }
 
-  const TBitmap& Picture(TPicture picture) const { return ws.Picture(picture); }
+  const TBitmap& Picture(TPicture picture) const { return TWorkspaceProbe::Picture(ws, picture); }
 
   std::string HT(const std::string& name, const std::vector<TSegmentPoints>& segments) {
     const std::string path = folder.Path(name);
@@ -79,9 +80,9 @@ protected:
     ws.SelectTreeObject(&segment);
     ws.ToggleDeleteSample();
     const TPoint4D2& p = *segment.GetPoint(index);
-    const int x = ws.GPXView().LoToX(p.Longitude), y = ws.GPXView().LaToY(p.Latitude);
+    const int x = TWorkspaceProbe::GPXView(ws).LoToX(p.Longitude), y = TWorkspaceProbe::GPXView(ws).LaToY(p.Latitude);
     ws.MouseMove(TMapKind::Source, {x, y, false, false});
-    EXPECT_EQ(ws.GPXView().wptSelection, &p);
+    EXPECT_EQ(TWorkspaceProbe::GPXView(ws).wptSelection, &p);
     ws.MouseDown(TMapKind::Source, {x, y, true, false});
     return ws.MouseUp(TMapKind::Source, {x, y, false, false});
   }
@@ -131,9 +132,12 @@ TEST_F(WorkspaceTest, TypedDepthsAndOffsetsFollowTheRules) {
       {"offset after removing zeros", false, true, Line(0, 400, 250), {"-50"}, 1, 350, {350, 200}},
       {"cancelled offset keeps 0", false, true, Line(0, 400, 250), {std::nullopt}, 1, 400, {400, 250}},
       {"not a number is asked again", true, false, Line(0, 0, 0), {"3.5", "x", "120"}, 3, 120, {120}},
-      // Depth plus offset beyond 32 bits: computed wide and kept at the limit.
-      {"offset at the limit", false, true, Line(0, 400, 250), {"2147483647"}, 1,
-       std::numeric_limits<std::int32_t>::max(), {2147484047.0, 2147483897.0}},
+      // Nothing deeper than any water: such a value is asked again.
+      {"depth beyond any water", true, false, Line(0, 0, 0), {"1100001", "1100000"}, 2, 1100000, {1100000}},
+      {"offset beyond any water", false, true, Line(0, 400, 250), {"2147483647", "1099601", "1099600"}, 3,
+       1100000, {1100000, 1099850}},
+      {"a large negative offset is fine", false, true, Line(0, 400, 250), {"-2147483648"}, 1,
+       -2147483248, {400.0 - 2147483648.0, 250.0 - 2147483648.0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,9 +171,53 @@ TEST_F(WorkspaceTest, TheDepthPromptNamesTheFileAndTheTrackOncePerFile) {
   EXPECT_EQ(prompts[1].caption, "Add value to dataset");
   EXPECT_EQ(prompts[1].text, "shore.htTrack: Fixture Add Depth [cm]:");
   for (const TGPXtrkseg* seg : Segments(ws.GPXdata())) EXPECT_EQ(seg->maxdepth, 325);
-  EXPECT_EQ(ws.MaxDepth(), 325);
-  EXPECT_EQ(ws.GPXView().MaxDepth, 325);
-  EXPECT_EQ(ws.GPXView().GPXd, &ws.GPXdata());
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 325);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).MaxDepth, 325);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).GPXd, &ws.GPXdata());
+}
+
+// A depth or an offset that would take the data deeper than any water is refused
+// in the prompt's own words, which name the largest value it takes.
+TEST_F(WorkspaceTest, PromptsRefuseDepthsBeyondAnyWaterInTheirOwnWords) {
+  dialogs.inputAnswers = {"2000000", "350", "1100000", "-25"};
+  Add({HT("shore.ht", {Line(0, 0, 0)})}, {true, true, 30});
+  const auto prompts = dialogs.OfKind("input");
+  ASSERT_EQ(prompts.size(), 4u);
+  EXPECT_EQ(prompts[1].text, "shore.htTrack: Fixture Depth [cm]:\nPlease enter a depth of at most 1100000 cm (11 000 m).");
+  EXPECT_EQ(prompts[3].text, "shore.htTrack: Fixture Add Depth [cm]:\nPlease enter an offset of at most 1099650 cm: "
+                             "a larger one makes the depth deeper than 11 000 m.");
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 325);
+  EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// A sounder's glitch deeper than any water loads, and the load says how many
+// there are and where the first lies, so that the user can delete them.
+TEST_F(WorkspaceTest, DepthsBeyondAnyWaterAreReportedWithTheFirstOnesPosition) {
+  const std::string path = folder.Path("glitch.gpx");
+  std::string points;
+  for (int i = 0; i < 5; ++i) {
+    const std::string depth = i == 2 || i == 4 ? "1000000000" : "350";
+    points += "<trkpt lat=\"47.00" + std::to_string(i) + "\" lon=\"8.5\"><extensions><h:depth>" + depth +
+              "</h:depth></extensions></trkpt>";
+  }
+  std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\" "
+                         "xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:h=\"urn:shoalwright:depth:1\">"
+                         "<trk><name>T</name><trkseg>" + points + "</trkseg></trk></gpx>";
+  Add({path});
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 1000000000);  // loaded all the same: the user decides
+  const auto messages = dialogs.OfKind("message");
+  ASSERT_EQ(messages.size(), 1u) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  EXPECT_EQ(messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(messages[0].text, path + ": 2 depths are deeper than any water (11 000 m), the first 1000000000 cm at "
+                                     "47.002000\u00B0 N, 8.500000\u00B0 E. The map and its contours would reach "
+                                     "down to it: delete such samples with \"Delete Sample...\" of \"Edit "
+                                     "Project...\".");
+  EXPECT_TRUE(Contains(log, messages[0].text));
+
+  // An ordinary lake says nothing of the kind.
+  dialogs = TScriptedDialogs();
+  Add(Lake());
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(WorkspaceTest, AFileThatFailsIsNamedAndTheOthersStillLoad) {
@@ -179,7 +227,7 @@ TEST_F(WorkspaceTest, AFileThatFailsIsNamedAndTheOthersStillLoad) {
   const std::string other = folder.Path("notes.txt");
   const std::string last = HT("LAST.HT", {Line(0, 500, 200)});
   int pumped = 0;
-  ws.ResetRadii();
+  TWorkspaceProbe::ResetRadii(ws);
   TWorkspaceProbe::SetLastInterpolationWidth(ws, 30);
   EXPECT_TRUE(ws.AddFiles({first, broken, other, last}, {}, {160, 120, true}, [&] { ++pumped; }).Interpolatable);
   EXPECT_EQ(pumped, 4);
@@ -189,10 +237,10 @@ TEST_F(WorkspaceTest, AFileThatFailsIsNamedAndTheOthersStillLoad) {
   EXPECT_EQ(errors[1], "File extension not supported: " + other);
   // Both HT files are in, the later one too, and the steps after the loop ran.
   EXPECT_EQ(ws.GPXdata().trk.Count(), 2);
-  EXPECT_EQ(ws.MaxDepth(), 500);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 500);
   EXPECT_TRUE(ws.FileLoaded());
-  EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
-  EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(ws), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), -1);
   EXPECT_TRUE(Contains(log, "LoadHTFile: Trying to open " + last));
   EXPECT_TRUE(Contains(log, "LoadHTFile: GetMaxDepth is 500"));
 }
@@ -209,17 +257,29 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
       "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>8,47 8.1,47 8,47.1 8,47</coordinates>"
       "</LinearRing></outerBoundaryIs></Polygon></Placemark>";
   const std::string point = "<Placemark><Point><coordinates>8,47</coordinates></Point></Placemark>";
+  const std::string multiLines =
+      "<Placemark><MultiGeometry><LineString><coordinates>8,47 8.1,47</coordinates></LineString>"
+      "<LineString><coordinates>8,47.1 8.1,47.1</coordinates></LineString></MultiGeometry></Placemark>";
+  const std::string multiPolygon = "<Placemark><MultiGeometry>" +
+                                   polygon.substr(11, polygon.size() - 11 - 12) + "</MultiGeometry></Placemark>";
+  const std::string track = "<Placemark><gx:Track><gx:coord>8 47 0</gx:coord></gx:Track></Placemark>";
   const auto kml = [](const std::string& body) {
-    return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" + body + "</Document></kml>";
+    return "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
+           "<Document>" + body + "</Document></kml>";
   };
   struct TCase {
     std::string file;
     std::string dialog;  // after the file's name
   };
   const TCase cases[] = {
-      {write("one.kml", kml(polygon)), " holds no track lines (skipped: 1 placemark without a line)"},
+      {write("one.kml", kml(polygon)), " holds no track lines (skipped: 1 polygon)"},
       {write("two.kml", kml(polygon + point + polygon + point)),
-       " holds no track lines (skipped: 2 waypoints, 2 placemarks without a line)"},
+       " holds no track lines (skipped: 2 waypoints, 2 polygons)"},
+      {write("multi.kml", kml(multiLines)),
+       " holds no track lines (skipped: 1 placemark with its lines inside a MultiGeometry)"},
+      {write("mixed.kml", kml(multiLines + multiLines + multiPolygon + track)),
+       " holds no track lines (skipped: 2 placemarks with their lines inside a MultiGeometry, 1 polygon, "
+       "1 placemark without a point or a line)"},
       {write("other.gpx", "<?xml version=\"1.0\"?>\n<kml/>"), " could not be read:\nFile not loaded"},
       {write("other.kml", "<gpx version=\"1.1\"/>"), " could not be read:\nFile not loaded"},
   };
@@ -237,9 +297,16 @@ TEST_F(WorkspaceTest, RefusedFilesGetDialogsInPlainWords) {
 TEST_F(WorkspaceTest, AMissingOrRejectedFileAddsNothing) {
   const std::string bad = folder.Path("short.ht");
   { std::ofstream(bad, std::ios::binary) << "not an HT file"; }
-  EXPECT_TRUE(Add({bad, folder.Path("missing.ht")}));
+  const TWorkspace::TAddedFiles added = ws.AddFiles({bad, folder.Path("missing.ht")}, {}, {160, 120, true});
+  EXPECT_FALSE(added.Loaded);
+  EXPECT_FALSE(added.Interpolatable);
   ASSERT_EQ(dialogs.Errors().size(), 1u);  // the reader's own refusal
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
+  // Nothing loaded: every command state as at start-up, and the map unbound.
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).GPXd, nullptr);
+  EXPECT_FALSE(ws.FitView());
+  EXPECT_FALSE(ws.ZoomIn());
   EXPECT_TRUE(Contains(log, "LoadHTFile: Appending HT Track: "));
   EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + folder.Path("missing.ht")));
 }
@@ -269,7 +336,7 @@ TEST_F(WorkspaceTest, WhatIsNoRegularFileIsRefusedInWordsAndNeverOpened) {
   for (const std::string& path : {pipe, link, dir}) refused.push_back(path + " could not be read:\nNot a regular file");
   EXPECT_EQ(dialogs.Errors(), refused);
   EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
-  EXPECT_EQ(ws.MaxDepth(), 300);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 300);
   EXPECT_FALSE(Contains(log, "LoadHTFile: Trying to open " + pipe));
   EXPECT_TRUE(Contains(log, "Not a regular file"));
 }
@@ -283,18 +350,18 @@ TEST_F(WorkspaceTest, FiguresAndRadiiFollowTheView) {
   EXPECT_GT(f.WidthM, 100);
   EXPECT_EQ(f.ResolutionText(), "Resolution: " + std::to_string(f.WidthM * 100 / 160) + " x " +
                                     std::to_string(f.HeightM * 100 / 120) + " cm");
-  EXPECT_DOUBLE_EQ(ws.DecimateLongitude(), (ws.GPXView().BBox.E - ws.GPXView().BBox.O) / 160);
-  EXPECT_DOUBLE_EQ(ws.DecimateLatitude(), (ws.GPXView().BBox.N - ws.GPXView().BBox.S) / 160);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::ThinningSteps(ws).Longitude, (TWorkspaceProbe::GPXView(ws).BBox.E - TWorkspaceProbe::GPXView(ws).BBox.O) / 160);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::ThinningSteps(ws).Latitude, (TWorkspaceProbe::GPXView(ws).BBox.N - TWorkspaceProbe::GPXView(ws).BBox.S) / 160);
   EXPECT_EQ(TMapFigures{}.ResolutionText(), "Resolution: 0 x 0 cm");
 
-  ws.ApplyDontCareRadius(60);
-  EXPECT_DOUBLE_EQ(ws.maxDontCareRadius(), std::fabs(ws.GPXView().XToLo(1) - ws.GPXView().XToLo(60)));
-  EXPECT_DOUBLE_EQ(ws.minDontCareRadius(), std::fabs(ws.GPXView().XToLo(0) - ws.GPXView().XToLo(1)));
-  EXPECT_EQ(ws.Last_udDontCareRadius(), 60);
-  ws.ResetRadii();
-  EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
-  EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
-  EXPECT_GT(ws.MetresPerPixel(), 0);
+  TWorkspaceProbe::ApplyDontCareRadius(ws, 60);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(ws), std::fabs(TWorkspaceProbe::GPXView(ws).XToLo(1) - TWorkspaceProbe::GPXView(ws).XToLo(60)));
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::minDontCareRadius(ws), std::fabs(TWorkspaceProbe::GPXView(ws).XToLo(0) - TWorkspaceProbe::GPXView(ws).XToLo(1)));
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), 60);
+  TWorkspaceProbe::ResetRadii(ws);
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(ws), -1);
+  EXPECT_GT(TWorkspaceProbe::MetresPerPixel(ws), 0);
 }
 
 // The survey's deepest point deleted on the map, then the depth tracks deleted
@@ -303,13 +370,13 @@ TEST_F(WorkspaceTest, TheMaximumDepthFollowsTheDataAfterADeletion) {
   TSegmentPoints survey;
   for (int i = 0; i <= 40; ++i) survey.push_back({47.0 + (i % 5) * 0.0005, 8.0 + i * 0.0002, 100.0 + i * 10});
   Add({HT("shore.ht", {Line(0, 0, 0)}), HT("survey.ht", {survey})});
-  ASSERT_EQ(ws.MaxDepth(), 500);
+  ASSERT_EQ(TWorkspaceProbe::MaxDepth(ws), 500);
   TGPX& data = TWorkspaceProbe::GPXdata(ws);
 
   TGPXtrkseg& line = *data.trk.GetTrack(1)->GetTrkSeg(0);
   const TMouseResult sample = DeleteSample(line, line.Count() - 1);  // the last point, the deepest
-  EXPECT_EQ(ws.MaxDepth(), 490);
-  EXPECT_EQ(ws.GPXView().MaxDepth, 490);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 490);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).MaxDepth, 490);
   ASSERT_TRUE(sample.Figures.has_value());
   EXPECT_EQ(sample.Figures->MaxDepthText(), "Max Depth: 490 cm");
   EXPECT_EQ(sample.Figures->StatusMaxDepth(), "490 cm");
@@ -317,7 +384,7 @@ TEST_F(WorkspaceTest, TheMaximumDepthFollowsTheDataAfterADeletion) {
   ASSERT_TRUE(ws.SelectTreeObject(data.trk.GetTrack(1)->GetTrkSeg(0)));
   dialogs.messageAnswers.push_back(TModalResult::mrNo);
   EXPECT_FALSE(ws.DeleteSelection(TProjectTreeModel::Build(&ws.GPXdata(), true)).Figures.has_value());
-  EXPECT_EQ(ws.MaxDepth(), 490);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 490);
 
   ASSERT_FALSE(ws.SelectTreeObject(data.trk.GetTrack(1)));  // a track is not drawn highlighted
   dialogs.messageAnswers.push_back(TModalResult::mrYes);
@@ -326,12 +393,12 @@ TEST_F(WorkspaceTest, TheMaximumDepthFollowsTheDataAfterADeletion) {
             "Are you sure that you want to delete the selected track \"Fixture\" ?");
   EXPECT_EQ(ws.GPXdata().trk.Count(), 1);
   EXPECT_TRUE(deleted.Redraw && deleted.RefreshTree);
-  EXPECT_EQ(ws.MaxDepth(), 0);
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 0);
   ASSERT_TRUE(deleted.Figures.has_value());
   EXPECT_EQ(deleted.Figures->MaxDepthText(), "Max Depth: 0 cm");
   // The shore line alone is no map.
-  ASSERT_TRUE(ws.CannotInterpolate().has_value());
-  EXPECT_NE(ws.CannotInterpolate()->find("maximum depth 0 cm"), std::string::npos);
+  ASSERT_TRUE(TWorkspaceProbe::CannotInterpolate(ws).has_value());
+  EXPECT_NE(TWorkspaceProbe::CannotInterpolate(ws)->find("maximum depth 0 cm"), std::string::npos);
 }
 
 // "Interpolate" as one operation: the area, the radii in the view's scale, the
@@ -342,21 +409,21 @@ TEST_F(WorkspaceTest, ARunComputesTheDataAsEditedAndMakesThePicture) {
   Add({HT("survey.ht", {survey})});
   TGPXtrkseg& seg = *TWorkspaceProbe::GPXdata(ws).trk.GetTrack(0)->GetTrkSeg(0);
   DeleteSample(seg, seg.Count() - 1);  // the last point, the deepest
-  ASSERT_EQ(ws.MaxDepth(), 490);
+  ASSERT_EQ(TWorkspaceProbe::MaxDepth(ws), 490);
 
   const TWorkspace::TRunOutcome outcome = Interpolate({30, 60, 0, 8, 2});
   ASSERT_TRUE(outcome.Completed);
   EXPECT_TRUE(outcome.MissingColumns.empty());
-  EXPECT_TRUE(ws.InterpLoaded());
-  EXPECT_EQ(ws.InterpolatedMap()->MaxDepth, 490);
-  EXPECT_EQ(ws.GPXView().ShadowMapTrackWidth, 30);
-  EXPECT_DOUBLE_EQ(ws.maxDontCareRadius(), std::fabs(ws.GPXView().XToLo(1) - ws.GPXView().XToLo(60)));
-  EXPECT_TRUE(ws.Job()->MissingBands().empty());
+  EXPECT_TRUE(TWorkspaceProbe::InterpLoaded(ws));
+  EXPECT_EQ(TWorkspaceProbe::InterpolatedMap(ws)->MaxDepth, 490);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).ShadowMapTrackWidth, 30);
+  EXPECT_DOUBLE_EQ(TWorkspaceProbe::maxDontCareRadius(ws), std::fabs(TWorkspaceProbe::GPXView(ws).XToLo(1) - TWorkspaceProbe::GPXView(ws).XToLo(60)));
+  EXPECT_TRUE(TWorkspaceProbe::Job(ws)->MissingBands().empty());
   // The samples: the shore's, then every track point.
-  EXPECT_EQ(ws.InCoord()->size(), ws.ShoreCoord().size() + static_cast<std::size_t>(seg.Count()));
+  EXPECT_EQ(TWorkspaceProbe::InCoord(ws)->size(), TWorkspaceProbe::ShoreCoord(ws).size() + static_cast<std::size_t>(seg.Count()));
   // Without smoothing the picture is the colour grid, shore lines aside.
   TBitmap grid;
-  GridToPicture(ws.InterpolArray(), grid);
+  GridToPicture(TWorkspaceProbe::InterpolArray(ws), grid);
   const TBitmap& picture = Picture(TPicture::Interpolated);
   ASSERT_EQ(picture.Width(), 160);
   for (int y = 0; y < picture.Height(); y += 5)
@@ -364,13 +431,13 @@ TEST_F(WorkspaceTest, ARunComputesTheDataAsEditedAndMakesThePicture) {
 
   auto unlinked = ws.StartOver();
   EXPECT_FALSE(ws.FileLoaded());
-  EXPECT_FALSE(ws.InterpLoaded());
-  EXPECT_EQ(ws.MaxDepth(), 0);
+  EXPECT_FALSE(TWorkspaceProbe::InterpLoaded(ws));
+  EXPECT_EQ(TWorkspaceProbe::MaxDepth(ws), 0);
   EXPECT_EQ(ws.GPXdata().trk.Count(), 0);
   EXPECT_EQ(unlinked.Loaded.trk.size(), 1u);
-  EXPECT_TRUE(ws.InCoord()->empty());
-  EXPECT_FALSE(ws.InterpolatedMap().has_value());
-  EXPECT_EQ(ws.InterpolArray().Width(), 0);
+  EXPECT_TRUE(TWorkspaceProbe::InCoord(ws)->empty());
+  EXPECT_FALSE(TWorkspaceProbe::InterpolatedMap(ws).has_value());
+  EXPECT_EQ(TWorkspaceProbe::InterpolArray(ws).Width(), 0);
   EXPECT_TRUE(Picture(TPicture::Interpolated).Empty());
 }
 
@@ -378,24 +445,17 @@ TEST_F(WorkspaceTest, ARunComputesTheDataAsEditedAndMakesThePicture) {
 TEST_F(WorkspaceTest, TheDefaultInterpolatorIsTheGridShepard) {
   TWorkspaceSetup plainSetup;
   plainSetup.WindowThread = &windowThread;
-  TWorkspace plain(dialogs, {}, plainSetup);
-  TWorkspaceSetup gridSetup = plainSetup;
-  gridSetup.MakeInterpolator = [](auto coord, auto depth, double p, double maxR, double minR, TMessageBox* messages) {
-    return std::make_unique<TShepardGridInterp>(coord, depth, p, maxR, minR, messages);
-  };
-  TWorkspace grid(dialogs, {}, gridSetup);
-  const std::vector<std::string> files = Lake();
-  for (TWorkspace* w : {&plain, &grid}) {
-    w->AddFiles(files, {}, {160, 120, true});
-    ASSERT_TRUE(Interpolate(*w, {30, 60, 2, 8, 3}).Completed);
-  }
-  int coloured = 0;
-  for (int x = 0; x < plain.InterpolArray().Width(); ++x)
-    for (int y = 0; y < plain.InterpolArray().Height(); ++y) {
-      coloured += plain.InterpolArray()[x][y] != 0;
-      ASSERT_EQ(plain.InterpolArray()[x][y], grid.InterpolArray()[x][y]) << x << "," << y;
-    }
-  EXPECT_GT(coloured, 500);
+  const TWorkspace plain(dialogs, {}, plainSetup);
+  const auto coord = std::make_shared<TPointList>(TPointList{{8.0f, 47.0f}, {8.001f, 47.001f}});
+  const auto depth = std::make_shared<TValueList>(TValueList{100.0f, 300.0f});
+  const std::unique_ptr<TDepthInterpolator> made =
+      TWorkspaceProbe::MakeInterpolator(plain)(coord, depth, 8, 0.01, 1e-6, &dialogs);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(dynamic_cast<const TShepardGridInterp*>(made.get()), nullptr);
+  // The reference interpolator this fixture's runs use is another one.
+  const std::unique_ptr<TDepthInterpolator> reference =
+      TWorkspaceProbe::MakeInterpolator(ws)(coord, depth, 8, 0.01, 1e-6, &dialogs);
+  EXPECT_EQ(dynamic_cast<const TShepardGridInterp*>(reference.get()), nullptr);
 }
 
 // "ISO Map" as one operation: refused before anything is cleared; then the
@@ -417,17 +477,18 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
     void SetIsoProgress(int) override {}
     void ProcessMessages() override {
       ++levels;
-      const int width = ws.GPXView().Width();
+      const int width = TWorkspaceProbe::GPXView(ws).Width();
       heldEveryTime &= ws.Tracing();
       heldEveryTime &= !ws.MapResized(TMapKind::Source, {50, 40, true}).has_value();
-      heldEveryTime &= ws.GPXView().Width() == width;
+      heldEveryTime &= TWorkspaceProbe::GPXView(ws).Width() == width;
       heldEveryTime &= !ws.TimerTick(35, 70, 999).ExtrapolationApplied;
       heldEveryTime &= !ws.ShowInterpolationArea();
       // The commands that would change what the tracer reads are refused in words.
       for (const auto& command : std::vector<std::function<void()>>{
                [&] { (void)ws.Interpolate({}, {}); }, [&] { (void)ws.StartOver(); },
                [&] { (void)ws.AddFiles({}, {}, {50, 40, true}); },
-               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); }}) {
+               [&] { (void)ws.TraceContours("100", {200, 150, true}, nullptr); },
+               [&] { (void)ws.CompleteInterpolation(); }}) {
         try {
           command();
           heldEveryTime = false;
@@ -444,24 +505,97 @@ TEST_F(WorkspaceTest, AContourTraceIsOneOperationAndHoldsTheViewAndTheAreaMeanwh
   EXPECT_TRUE(host.heldEveryTime);
   EXPECT_FALSE(ws.Tracing());
   // The contour tracks, counted before the shore line joins them as a track of its own.
-  const TGPX& contours = ws.IsoData();
+  const TGPX& contours = TWorkspaceProbe::IsoData(ws);
   ASSERT_EQ(contours.trk.Count(), traced.Tracks + 1);
   ASSERT_GT(traced.Tracks, 0);
   EXPECT_EQ(traced.Points, CountPoints(contours, kHTOverhead) - kHTOverhead * 2 -
                                contours.trk.GetTrack(traced.Tracks)->GetTrkSeg(0)->Count());
-  EXPECT_TRUE(ws.IsoLoaded());
-  EXPECT_EQ(ws.IsoView().GPXd, &contours);
+  EXPECT_TRUE(TWorkspaceProbe::IsoLoaded(ws));
+  EXPECT_EQ(TWorkspaceProbe::IsoView(ws).GPXd, &contours);
   EXPECT_EQ(traced.ContourMode, mmMove);
   EXPECT_EQ(Picture(TPicture::Contour).Width(), 200);
-  EXPECT_EQ(Picture(TPicture::IsoMap).Width(), ws.InterpolatedMap()->Width);
+  EXPECT_EQ(Picture(TPicture::IsoMap).Width(), TWorkspaceProbe::InterpolatedMap(ws)->Width);
 
   // A step that cannot be used clears nothing.
   dialogs.shown.clear();
   EXPECT_FALSE(ws.TraceContours(" 0", {200, 150, true}, nullptr).Traced);
   ASSERT_EQ(dialogs.Errors().size(), 1u);
   EXPECT_NE(dialogs.Errors()[0].find("whole number of centimetres"), std::string::npos);
-  EXPECT_EQ(ws.IsoData().trk.Count(), traced.Tracks + 1);
+  EXPECT_EQ(TWorkspaceProbe::IsoData(ws).trk.Count(), traced.Tracks + 1);
   EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
+
+  // Nor does one that gives more levels than a trace may take (a sounder's glitch
+  // of 10 000 km): refused at once, in words that say what step would do.
+  dialogs.shown.clear();
+  TWorkspaceProbe::InterpolatedMap(ws)->MaxDepth = 1000000000;
+  EXPECT_FALSE(ws.TraceContours("100", {200, 150, true}, &host).Traced);
+  ASSERT_EQ(dialogs.Errors().size(), 1u);
+  EXPECT_EQ(dialogs.Errors()[0], TooManyLevelsError(1000000000, 100));
+  EXPECT_EQ(TWorkspaceProbe::IsoData(ws).trk.Count(), traced.Tracks + 1);
+  EXPECT_FALSE(Picture(TPicture::IsoMap).Empty());
+}
+
+// Which commands can act is answered from the workspace's state along the road.
+TEST_F(WorkspaceTest, TheCommandStatesFollowTheRoad) {
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+  EXPECT_FALSE(ws.CommandStates().CanUseSourceMap());
+  EXPECT_TRUE(ws.CommandStates().CanChangeData());
+  Add(Lake());
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, false, false}));
+
+  bool finished = false;
+  TInterpolationJob::TCallbacks callbacks;
+  callbacks.Finished = [&] { finished = true; };
+  ASSERT_TRUE(ws.Interpolate({30, 60, 2, 8, 2}, callbacks).Started);
+  const TCommandStates running = ws.CommandStates();
+  EXPECT_TRUE(running.Running);
+  for (const bool can : {running.CanChangeData(), running.CanUseSourceMap(), running.CanInterpolate(),
+                         running.CanUseInterpolatedMap(), running.CanUseContours()})
+    EXPECT_FALSE(can);
+  EXPECT_TRUE(running.CanEditData());  // the deletions touch nothing the workers read
+  ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
+  ASSERT_TRUE(ws.CompleteInterpolation().Completed);
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, true, false}));
+
+  struct THost : TIsoMapHost {
+    TWorkspace& ws;
+    std::optional<TCommandStates> whileTracing;
+    explicit THost(TWorkspace& w) : ws(w) {}
+    void SetIsoProgressMax(int) override {}
+    void SetIsoProgress(int) override {}
+    void ProcessMessages() override { whileTracing = ws.CommandStates(); }
+    void UpdateIsoImage() override {}
+  } host(ws);
+  ASSERT_TRUE(ws.TraceContours("100", {200, 150, true}, &host).Traced);
+  ASSERT_TRUE(host.whileTracing);
+  EXPECT_TRUE(host.whileTracing->Tracing);
+  EXPECT_FALSE(host.whileTracing->CanUseInterpolatedMap());
+  EXPECT_FALSE(host.whileTracing->CanUseContours());
+  EXPECT_EQ(ws.CommandStates(), (TCommandStates{true, true, false, false, true, true}));
+
+  [[maybe_unused]] const auto unlinked = ws.StartOver();
+  EXPECT_EQ(ws.CommandStates(), TCommandStates{});
+}
+
+// Through the workspace alone: a run's map is taken once, "Start over" drops the
+// finished job, and nothing brings back a map of data that is gone.
+TEST_F(WorkspaceTest, ACompletionCompletesOnceAndStartOverDropsTheFinishedJob) {
+  Add(Lake());
+  ASSERT_TRUE(Interpolate({30, 60, 2, 8, 2}).Completed);
+  const int width = TWorkspaceProbe::InterpolatedMap(ws)->Width;
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);  // a second changes nothing
+  ASSERT_TRUE(TWorkspaceProbe::InterpolatedMap(ws));
+  EXPECT_EQ(TWorkspaceProbe::InterpolatedMap(ws)->Mask.Width(), width);
+  EXPECT_TRUE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  EXPECT_TRUE(dialogs.Errors().empty());
+
+  [[maybe_unused]] const auto unlinked = ws.StartOver();
+  EXPECT_EQ(TWorkspaceProbe::Job(ws), nullptr);
+  EXPECT_FALSE(ws.CompleteInterpolation().Completed);
+  EXPECT_FALSE(TWorkspaceProbe::InterpLoaded(ws));
+  EXPECT_FALSE(TWorkspaceProbe::InterpolatedMap(ws));
+  EXPECT_FALSE(ws.TraceContours("100", {200, 150, true}, nullptr).Traced);
+  EXPECT_EQ(TWorkspaceProbe::IsoData(ws).trk.Count(), 0);
 }
 
 // "Create HT-File" beside the other saves: the state label's texts, a cancelled
@@ -477,18 +611,19 @@ TEST_F(WorkspaceTest, CreateHTFilesTellsItsStatesAndEndsAtANo) {
 
   dialogs.saveAnswers = {std::nullopt, folder.Path("001.ht")};
   ws.CreateHTFiles("Lake", show);
-  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "done"}));
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "1 of 2 files written"}));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("000.ht")));
   EXPECT_TRUE(std::filesystem::exists(folder.Path("001.ht")));
-  EXPECT_EQ(dialogs.OfKind("show").size(), 1u);
+  EXPECT_TRUE(dialogs.OfKind("show").empty());  // the instructions only for a complete set
 
   states.clear();
   dialogs = TScriptedDialogs();
   dialogs.saveAnswers = {folder.Path("000.ht"), folder.Path("001.ht")};
   dialogs.messageAnswers = {TModalResult::mrNo};
   ws.CreateHTFiles("Lake", show);
-  EXPECT_EQ(states, (std::vector<std::string>{"Checking dataset...", "Writing to HT file...",
-                                              "Stopped: 1 of 2 files written"}));
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"Checking dataset...", "Writing to HT file...", "1 of 2 files written"}));
   EXPECT_EQ(dialogs.OfKind("message").at(0).text, "Overwrite existing " + folder.Path("001.ht") + " ?");
   EXPECT_TRUE(dialogs.OfKind("show").empty());
 }
@@ -512,7 +647,7 @@ TEST_F(WorkspaceTest, TheSavedGPXFilesReadInAnIndependentReader) {
   const struct {
     std::string path;
     const TGPX& data;
-  } saved[] = {{folder.Path("project.gpx"), ws.GPXdata()}, {folder.Path("contours.gpx"), ws.IsoData()}};
+  } saved[] = {{folder.Path("project.gpx"), ws.GPXdata()}, {folder.Path("contours.gpx"), TWorkspaceProbe::IsoData(ws)}};
   for (const auto& [path, data] : saved) {
     SCOPED_TRACE(path);
     const TXmlOracleResult check = TXmlOracle::WellFormed(path);
@@ -548,7 +683,7 @@ TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
   const TRunRequest request{30, 60, 0, 8, 2};
   ASSERT_TRUE(ws.Interpolate(request, callbacks).Started);
   ASSERT_TRUE(ws.Interpolating());
-  const TInterpolationJob* job = ws.Job();
+  const TInterpolationJob* job = TWorkspaceProbe::Job(ws);
   const int tracks = ws.GPXdata().trk.Count();
   const std::size_t dialogsShown = dialogs.shown.size();
   const std::string more = HT("more.ht", {Line(0, 300, 200)});
@@ -576,16 +711,16 @@ TEST_F(WorkspaceTest, ARunRefusesWhatWouldChangeItsInputUntilItHasEnded) {
     }
   }
   EXPECT_FALSE(ws.CompleteInterpolation().Completed);  // the workers still read its mask
-  EXPECT_EQ(ws.Job(), job);
+  EXPECT_EQ(TWorkspaceProbe::Job(ws), job);
   EXPECT_TRUE(ws.FileLoaded());
   EXPECT_EQ(ws.GPXdata().trk.Count(), tracks);
-  EXPECT_EQ(ws.InterpolArray().Width(), ws.GPXView().Width());
+  EXPECT_EQ(TWorkspaceProbe::InterpolArray(ws).Width(), TWorkspaceProbe::GPXView(ws).Width());
   EXPECT_EQ(dialogs.shown.size(), dialogsShown);
 
   ASSERT_TRUE(windowThread.PumpUntil([&] { return finished; }));
   ASSERT_TRUE(ws.CompleteInterpolation().Completed);
-  EXPECT_TRUE(ws.Job()->MissingBands().empty());
-  EXPECT_EQ(steps.count, ws.GPXView().Width());  // every column, once
+  EXPECT_TRUE(TWorkspaceProbe::Job(ws)->MissingBands().empty());
+  EXPECT_EQ(steps.count, TWorkspaceProbe::GPXView(ws).Width());  // every column, once
 
   // A stopped run refuses until its running bands have ended, and leaves no map.
   finished = false;
@@ -606,17 +741,17 @@ TEST_F(WorkspaceTest, NoRunWithoutFilesDepthOrPixels) {
   EXPECT_TRUE(dialogs.shown.empty());
 
   Add({HT("shore.ht", {Line(0, 0, 0)})});
-  ASSERT_TRUE(ws.CannotInterpolate().has_value());
-  EXPECT_NE(ws.CannotInterpolate()->find("maximum depth 0 cm"), std::string::npos);
+  ASSERT_TRUE(TWorkspaceProbe::CannotInterpolate(ws).has_value());
+  EXPECT_NE(TWorkspaceProbe::CannotInterpolate(ws)->find("maximum depth 0 cm"), std::string::npos);
   EXPECT_FALSE(ws.Interpolate({}, {}).Started);
-  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{*ws.CannotInterpolate()});
-  EXPECT_EQ(ws.Job(), nullptr);
+  EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{*TWorkspaceProbe::CannotInterpolate(ws)});
+  EXPECT_EQ(TWorkspaceProbe::Job(ws), nullptr);
 
   Add({HT("survey.ht", {Line(0, 300, 200)})});
-  ASSERT_FALSE(ws.CannotInterpolate().has_value());
+  ASSERT_FALSE(TWorkspaceProbe::CannotInterpolate(ws).has_value());
   TWorkspaceProbe::GPXView(ws).Resize(0, 0);
-  ASSERT_TRUE(ws.CannotInterpolate().has_value());
-  EXPECT_NE(ws.CannotInterpolate()->find("no pixels"), std::string::npos);
+  ASSERT_TRUE(TWorkspaceProbe::CannotInterpolate(ws).has_value());
+  EXPECT_NE(TWorkspaceProbe::CannotInterpolate(ws)->find("no pixels"), std::string::npos);
 }
 
 TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
@@ -625,10 +760,10 @@ TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
 
   TWorkspace::TTick tick = ws.TimerTick(30, 55, 999);
   EXPECT_TRUE(tick.ExtrapolationApplied);
-  EXPECT_EQ(ws.GPXView().ShadowMapTrackWidth, 30);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).ShadowMapTrackWidth, 30);
   EXPECT_TRUE(tick.DontCareApplied);
   EXPECT_EQ(tick.DontCare, 60);  // twice the extrapolation radius, not the 55 read before: the field shows it
-  EXPECT_DOUBLE_EQ(tick.MetresPerPixel, ws.MetresPerPixel());
+  EXPECT_DOUBLE_EQ(tick.MetresPerPixel, TWorkspaceProbe::MetresPerPixel(ws));
   tick = ws.TimerTick(30, 60, 999);
   EXPECT_FALSE(tick.ExtrapolationApplied || tick.DontCareApplied);
   tick = ws.TimerTick(30, 50, 999);  // typed
@@ -639,8 +774,8 @@ TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
   // A new pen rebuilds the area and its preview at once.
   const auto masked = [this] {
     int n = 0;
-    for (int x = 0; x < ws.ShadowArray().Width(); ++x)
-      for (int y = 0; y < ws.ShadowArray().Height(); ++y) n += ws.ShadowArray()[x][y];
+    for (int x = 0; x < TWorkspaceProbe::ShadowArray(ws).Width(); ++x)
+      for (int y = 0; y < TWorkspaceProbe::ShadowArray(ws).Height(); ++y) n += TWorkspaceProbe::ShadowArray(ws)[x][y];
     return n;
   };
   ws.TimerTick(30, 60, 999);
@@ -654,18 +789,18 @@ TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
   ASSERT_EQ(preview.Height(), tracks.Height());
   for (int y = 0; y < preview.Height(); ++y)
     for (int x = 0; x < preview.Width(); ++x)
-      ASSERT_EQ(preview.Pixel(x, y), tracks.Pixel(x, y) != 0xFFFFFF ? tracks.Pixel(x, y) : ws.ShadowMap().Pixel(x, y));
+      ASSERT_EQ(preview.Pixel(x, y), tracks.Pixel(x, y) != 0xFFFFFF ? tracks.Pixel(x, y) : TWorkspaceProbe::ShadowMap(ws).Pixel(x, y));
   ws.TimerTick(600, 50, 999);
 
   // A refit puts the typed don't-care radius into the new scale; a zoom step
   // applies the extrapolation radius again, which resets the don't-care radius.
-  ws.ViewChanged(TViewChange::Refitted);
-  EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
-  EXPECT_EQ(ws.Last_udInterpolationWidth(), 600);
+  TWorkspaceProbe::ViewChanged(ws, TViewChange::Refitted);
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(ws), 600);
   EXPECT_EQ(ws.TimerTick(600, 50, 999).DontCare, 50);
   ws.ZoomIn();
-  EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
-  EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(ws), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), -1);
   // A zoom rectangle too.
   ws.TimerTick(30, 60, 999);
   ws.ToggleZoom(TMapKind::Source);
@@ -673,14 +808,44 @@ TEST_F(WorkspaceTest, TheTimerAppliesEachRadiusOnceAndAChangeOfTheViewAgain) {
   const TMouseResult zoomed = ws.MouseUp(TMapKind::Source, {120, 90, false, false});
   EXPECT_TRUE(zoomed.RebuildMask);
   EXPECT_TRUE(zoomed.Figures.has_value());
-  EXPECT_EQ(ws.Last_udInterpolationWidth(), -1);
-  EXPECT_EQ(ws.Last_udDontCareRadius(), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udInterpolationWidth(ws), -1);
+  EXPECT_EQ(TWorkspaceProbe::Last_udDontCareRadius(ws), -1);
+}
+
+// Every change of scale puts both radius labels into the new scale at the next
+// tick: a fit after a zoom shows the extrapolation radius in metres of the fit.
+TEST_F(WorkspaceTest, BothRadiusLabelsFollowEveryChangeOfScale) {
+  Add(Lake());
+  std::vector<std::string> extrapolationLabels;
+  const auto tickShows = [&](const std::string& after) {
+    const TWorkspace::TTick tick = ws.TimerTick(30, 60, 999);
+    ASSERT_TRUE(tick.Labels) << after;
+    const double metresPerPixel = TWorkspaceProbe::MetresPerPixel(ws);
+    EXPECT_EQ(tick.Labels->Extrapolation, RadiusText(30, metresPerPixel)) << after;
+    EXPECT_EQ(tick.Labels->DontCare, RadiusText(60, metresPerPixel)) << after;
+    extrapolationLabels.push_back(tick.Labels->Extrapolation);
+    EXPECT_FALSE(ws.TimerTick(30, 60, 999).Labels) << after;  // nothing changed since
+  };
+  tickShows("the load");
+  ws.ZoomIn();
+  tickShows("Zoom In");
+  ws.FitView();
+  tickShows("Fit to Screen");
+  ws.MapResized(TMapKind::Source, {320, 240, true});
+  tickShows("a resize");
+  ws.ToggleZoom(TMapKind::Source);
+  ws.MouseDown(TMapKind::Source, {20, 20, true, false});
+  ws.MouseUp(TMapKind::Source, {120, 90, false, false});
+  tickShows("a zoom rectangle");
+  EXPECT_EQ(extrapolationLabels[0], extrapolationLabels[2]);  // the fit is the load's scale again
+  EXPECT_NE(extrapolationLabels[1], extrapolationLabels[2]);
+  EXPECT_NE(extrapolationLabels[3], extrapolationLabels[4]);
 }
 
 TEST_F(WorkspaceTest, TheWaterColoursReachBothViewsAndTheNextRun) {
   Add({HT("survey.ht", {Line(0, 300, 200)})});
-  ws.SetWaterColours(0x112233, 0x445566);
-  for (const TGPXDraw* view : {&ws.GPXView(), &ws.IsoView()}) {
+  TWorkspaceProbe::SetWaterColours(ws, 0x112233, 0x445566);
+  for (const TGPXDraw* view : {&TWorkspaceProbe::GPXView(ws), &TWorkspaceProbe::IsoView(ws)}) {
     EXPECT_EQ(view->DepthColorShallow, TColor{0x112233});
     EXPECT_EQ(view->DepthColorDeep, TColor{0x445566});
   }
@@ -712,16 +877,16 @@ TEST_F(WorkspaceTest, AViewBoundWhileHiddenIsFittedOnceAtTheFirstSizeItIsShownWi
   EXPECT_FALSE(ws.FitPending(TMapKind::Source));
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->ImageSizeText(), "Screen Size: 400 x 300 px");
-  EXPECT_EQ(ws.ShadowArray().Width(), 400);  // the area is of the map as shown
+  EXPECT_EQ(TWorkspaceProbe::ShadowArray(ws).Width(), 400);  // the area is of the map as shown
   TGPXDraw fitted;
   TBitmap reference;
   fitted.GPXd = &TWorkspaceProbe::GPXdata(ws);
   BindAndFit(fitted, reference, 400, 300);
-  EXPECT_EQ(ws.GPXView().BBox.Rm, fitted.BBox.Rm);
-  EXPECT_EQ(ws.GPXView().BBox.O, fitted.BBox.O);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).BBox.Rm, fitted.BBox.Rm);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).BBox.O, fitted.BBox.O);
   // Shown, the map keeps its area when resized again.
   ws.MapResized(TMapKind::Source, {300, 200, true});
-  EXPECT_EQ(ws.GPXView().BBox.Rm, fitted.BBox.Rm);
-  EXPECT_EQ(ws.GPXView().Width(), 300);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).BBox.Rm, fitted.BBox.Rm);
+  EXPECT_EQ(TWorkspaceProbe::GPXView(ws).Width(), 300);
   EXPECT_EQ(Picture(TPicture::Source).Width(), 300);
 }
