@@ -347,8 +347,10 @@ int main(int argc, char** argv) {
 
   // Without a choice in SHOALWRIGHT_KERNELS, the narrower kernel sets the
   // processor has as well, each held to the reference below; the exact one
-  // (pixel by pixel) in fewer runs, as it is slow.
-  if (!std::getenv("SHOALWRIGHT_KERNELS")) {
+  // (pixel by pixel) in fewer runs, as it is slow. SHOALWRIGHT_BENCH_NARROWER=off
+  // leaves them out, for a lake so large that the exact one would take minutes.
+  const char* narrowerChoice = std::getenv("SHOALWRIGHT_BENCH_NARROWER");
+  if (!std::getenv("SHOALWRIGHT_KERNELS") && !(narrowerChoice && std::string(narrowerChoice) == "off")) {
     for (const auto kernels : {TShepardGridInterp::TKernels::Avx2, TShepardGridInterp::TKernels::Exact}) {
       if (kernels == probe.Kernels()) continue;
       TShepardGridInterp chosen(points, values, kPower, maxR, minR);

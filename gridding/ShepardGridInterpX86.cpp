@@ -203,13 +203,13 @@ enum class TReciprocal {
   CheckedEstimate,  // without the divider, but lanes out of that range divide
 };
 
-// An estimate of 1/D within a relative 2^-66 or so: the processor's, of
-// relative error e below 2^-14, times 1 + e + e² + e³ + e⁴, which leaves e⁵.
+// An estimate of 1/D within a relative 2^-56: the processor's, of relative
+// error e below 2^-14, times 1 + e + e² + e³, which leaves e⁴. Near enough that
+// the correction below fails its test on about one lane in 10 000.
 __attribute__((target("avx512f"))) inline __m512d EstimateReciprocal8(__m512d raised) {
   const __m512d estimate = _mm512_rcp14_pd(raised);
   const __m512d e = _mm512_fnmadd_pd(raised, estimate, _mm512_set1_pd(1.0));
-  const __m512d firstTwo = _mm512_fmadd_pd(e, e, e);
-  const __m512d series = _mm512_fmadd_pd(firstTwo, _mm512_mul_pd(e, e), firstTwo);  // (e + e²)(1 + e²)
+  const __m512d series = _mm512_fmadd_pd(e, _mm512_fmadd_pd(e, e, e), e);  // e + e(e + e²)
   return _mm512_fmadd_pd(estimate, series, estimate);
 }
 

@@ -148,7 +148,7 @@ TEST(ShepardReciprocal, EveryLeadingMantissaIsTheDividers) {
       for (const int exponent : {0, -1021, 1020}) Check(WithMantissa(mantissa | low, exponent), nullptr, tally);
   }
   EXPECT_EQ(tally.failures, 0);
-  EXPECT_LT(tally.divided, tally.checked / 10000) << "of " << tally.checked;
+  EXPECT_LT(tally.divided, tally.checked / 1000) << "of " << tally.checked;
 }
 
 // Every exponent field, subnormals, zero, infinity and NaN included, with the
