@@ -633,11 +633,11 @@ __attribute__((target("avx2,fma"))) double Avx2LaneDistance(double x, double y, 
 // The checked lanes' route, which every lane set without the divider takes
 // where a weight may lie out of range.
 __attribute__((target("avx512f"))) double Avx512LaneReciprocal(double raised, const double* estimate, bool& divided) {
-  const __m512d d = _mm512_set1_pd(raised);
-  __mmask8 lanes;
-  const __m512d y = estimate ? _mm512_set1_pd(*estimate) : EstimateReciprocal8(d);
-  const double w = _mm512_cvtsd_f64(CorrectReciprocal8<true>(d, y, 0x01, lanes));
-  divided = lanes != 0;
+  const __m512d lanes = _mm512_set1_pd(raised);
+  const __m512d y = estimate ? _mm512_set1_pd(*estimate) : EstimateReciprocal8(lanes);
+  __mmask8 dividedLanes;
+  const double w = _mm512_cvtsd_f64(CorrectReciprocal8<true>(lanes, y, 0x01, dividedLanes));
+  divided = dividedLanes != 0;
   return w;
 }
 
