@@ -1,8 +1,8 @@
 #pragma once
 
 // The weight 1/d^E correctly rounded without the divider, as the AVX-512 lanes
-// take it; the reference divides, and every route that rounds correctly gives
-// its bits.
+// of TShepardGridInterp::TKernels::Avx512Estimate take it; the reference
+// divides, and every route that rounds correctly gives its bits.
 //
 // The route: an estimate y of 1/D from the processor, refined with fused
 // multiply-adds, then the residual r = 1 - D·y (one FMA) and the corrected
