@@ -29,7 +29,7 @@ namespace ShepardReciprocal {
 inline constexpr double kLow = 0x1p-1021;
 inline constexpr double kHigh = 0x1p1021;
 
-// The largest |r| for which the correction is proven.
+// The correction is proven where |r| lies below this.
 inline constexpr double kResidualLimit = 0x1p-53;
 
 }  // namespace ShepardReciprocal
