@@ -46,5 +46,6 @@ TSAN_OPTIONS="suppressions=$PWD/tests/ThreadSanitizer.supp halt_on_error=1 secon
 # ships; only what they need is built.
 optimised=build/test-optimised
 cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHOALWRIGHT_TESTS=ON -DSHOALWRIGHT_APP=OFF
-cmake --build "$optimised" --target gridding_ShepardGridInterpTest gridding_ShepardInterpDistanceTest
-ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -R '^(ShepardGridInterp|ShepardDistance)\.'
+cmake --build "$optimised" --target gridding_ShepardGridInterpTest gridding_ShepardInterpDistanceTest \
+  gridding_ShepardInterpReciprocalTest
+ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -R '^(ShepardGridInterp|ShepardDistance|ShepardReciprocal)\.'

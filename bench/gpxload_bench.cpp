@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcFile.h"
 #include "bench/SurveyFile.h"
 #include "tests/support/NotPlainPoints.h"
 
@@ -62,15 +63,11 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 // space, which, unlike the peak that getrusage reports, does not carry over the
 // parent's across the exec.
 double PeakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) {
-      const std::size_t digits = line.find_first_of("0123456789");
-      const std::size_t end = line.find_first_not_of("0123456789", digits);
-      return numtext::ParseDouble(line.substr(digits, end - digits)).value_or(0) / 1024.0;
-    }
-  return 0;
+  const std::string value = ProcFileValue("/proc/self/status", "VmHWM:");
+  const std::size_t digits = value.find_first_of("0123456789");
+  if (digits == std::string::npos) return 0;
+  const std::size_t end = value.find_first_not_of("0123456789", digits);
+  return numtext::ParseDouble(value.substr(digits, end - digits)).value_or(0) / 1024.0;
 }
 
 // Appends "seconds peak-MB faults cpu-seconds loaded" to the result file the

@@ -6,7 +6,9 @@
 // processor has, on the same samples, grid and mask, and checks that every pixel
 // has the same bits. Building the index counts in the fast path's time; its
 // figures are medians of five runs, with the processor time beside the wall time,
-// which on a shared machine shows its other load.
+// which on a shared machine shows its other load, and that time in cycles per
+// pair at the nominal clock. The AVX-512 lanes without the divider run
+// alternately with the chosen ones, so that both meet the same load.
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "bench/LakeMap.h"
+#include "bench/ProcFile.h"
 #include "tests/support/SyntheticLake.h"
 #include "gridding/ShepardGridInterp.h"
 #include "gridding/ShepardInterp.h"
@@ -137,7 +140,17 @@ std::int64_t PairsWithinCutOff(const TPointList& points, const TViewProjection& 
   return total;
 }
 
-// SHOALWRIGHT_KERNELS=exact|avx2|avx512 compares the kernel sets; the default is
+// The processor's nominal clock, as the kernel reports it; processor time at
+// this rate stands for cycles where no cycle counter can be read (a virtual
+// machine, most often). 0 where it is not to be had.
+double NominalClockHz() {
+  std::string value = ProcFileValue("/proc/cpuinfo", "cpu MHz");
+  value.erase(0, value.find_first_not_of(" \t"));
+  value.erase(value.find_last_not_of(" \t") + 1);
+  return numtext::ParseDouble(value).value_or(0) * 1e6;
+}
+
+// SHOALWRIGHT_KERNELS=exact|avx2|avx512|avx512-estimate compares the kernel sets; the default is
 // the widest the processor has.
 void ChooseKernels(TShepardGridInterp& grid) {
   const char* chosen = std::getenv("SHOALWRIGHT_KERNELS");
@@ -146,6 +159,7 @@ void ChooseKernels(TShepardGridInterp& grid) {
   if (name == "exact") grid.UseKernels(TShepardGridInterp::TKernels::Exact);
   if (name == "avx2") grid.UseKernels(TShepardGridInterp::TKernels::Avx2);
   if (name == "avx512") grid.UseKernels(TShepardGridInterp::TKernels::Avx512);
+  if (name == "avx512-estimate") grid.UseKernels(TShepardGridInterp::TKernels::Avx512Estimate);
 }
 
 const char* KernelName(TShepardGridInterp::TKernels kernels) {
@@ -153,6 +167,7 @@ const char* KernelName(TShepardGridInterp::TKernels kernels) {
     case TShepardGridInterp::TKernels::Exact: return "exact";
     case TShepardGridInterp::TKernels::Avx2: return "avx2";
     case TShepardGridInterp::TKernels::Avx512: return "avx512";
+    case TShepardGridInterp::TKernels::Avx512Estimate: return "avx512-estimate";
   }
   return "?";
 }
@@ -233,6 +248,7 @@ int main(int argc, char** argv) {
   const char* referenceChoice = std::getenv("SHOALWRIGHT_BENCH_REFERENCE");
   const bool referenceOff = referenceChoice && std::string(referenceChoice) == "off";
   const std::int64_t pairs = referenceOff ? 0 : PairsWithinCutOff(*points, view, mask, maxR);
+  double fastSeconds = 0, fastOneSeconds = 0;
   if (referenceOff)
     std::cout << "pairs within the cut-off: not counted\n";
   else
@@ -240,56 +256,101 @@ int main(int argc, char** argv) {
               << Fixed(static_cast<double>(pairs) / std::max<std::size_t>(1, masked.size()), 0)
               << " per masked pixel)\n";
 
-  // The fast path, index included, on 8 threads and on 1; the medians of kRuns runs.
+  // The fast path, index included, on 8 threads and on 1, each run alternating
+  // with one of the same lanes dividing for the weights, so that both meet the
+  // same load; the medians of kRuns runs.
   TDoubleArray fast(kWidth, kHeight);
   TDoubleArray fastOne(kWidth, kHeight);
   bool runsAgree = true;
-  // kernels < 0: as SHOALWRIGHT_KERNELS says, or the widest.
-  const auto timeFast = [&](int threads, TDoubleArray& out, bool report, int kernels = -1, int runs = kRuns) {
-    std::vector<double> times, processorTimes;
-    TDoubleArray later(kWidth, kHeight);
-    for (int run = 0; run < runs; ++run) {
-      TDoubleArray& result = run == 0 ? out : later;
-      const auto begin = TClock::now();
-      const std::clock_t processorBegin = std::clock();
-      {
-        TShepardGridInterp grid(points, values, kPower, maxR, minR);
-        if (kernels < 0)
-          ChooseKernels(grid);
-        else
-          grid.UseKernels(static_cast<TShepardGridInterp::TKernels>(kernels));
-        const double built = Seconds(begin);
-        Interpolate(grid, view, mask, threads, result);
-        if (report && run == 0)
-          std::cout << "fast: TShepardGridInterp, " << KernelName(grid.Kernels()) << " kernels, index built in "
-                    << Fixed(built * 1000, 1) << " ms\n";
-      }
-      times.push_back(Seconds(begin));
-      processorTimes.push_back(static_cast<double>(std::clock() - processorBegin) / CLOCKS_PER_SEC);
-      if (run > 0)
-        for (const TPixel& p : masked) runsAgree = runsAgree && SameBits(out[p.x][p.y], result[p.x][p.y]);
-    }
-    std::cout << "  (" << threads << " thread" << (threads == 1 ? "" : "s") << ": median processor time of all threads "
-              << Fixed(Median(processorTimes), 3) << " s; the machine's other load shows in the wall time)\n";
-    return Median(times);
+  const double clockHz = NominalClockHz();
+  struct TTiming {
+    double wall, processor;
   };
-  const double fastSeconds = timeFast(kThreads, fast, true);
-  std::cout << "fast, " << kThreads << " threads, index included, median of " << kRuns << ": " << Fixed(fastSeconds, 3)
-            << " s";
-  if (pairs > 0)  // not counted when the reference is left out
-    std::cout << ", " << Fixed(fastSeconds * 1e9 / pairs, 3) << " ns per pair within the cut-off ("
-              << Fixed(fastSeconds * kThreads * 1e9 / pairs, 2) << " ns of one thread)";
-  std::cout << "\n";
-  const double fastOneSeconds = timeFast(1, fastOne, false);
-  std::cout << "fast, 1 thread, median of " << kRuns << ": " << Fixed(fastOneSeconds, 3) << " s; " << kThreads
-            << " threads are x" << Fixed(fastOneSeconds / fastSeconds, 2) << " faster\n";
+  // kernels < 0: as SHOALWRIGHT_KERNELS says, or the widest.
+  const auto timeOnce = [&](int threads, TDoubleArray& result, int kernels, bool report) {
+    const auto begin = TClock::now();
+    const std::clock_t processorBegin = std::clock();
+    {
+      TShepardGridInterp grid(points, values, kPower, maxR, minR);
+      if (kernels < 0)
+        ChooseKernels(grid);
+      else
+        grid.UseKernels(static_cast<TShepardGridInterp::TKernels>(kernels));
+      const double built = Seconds(begin);
+      Interpolate(grid, view, mask, threads, result);
+      if (report)
+        std::cout << "fast: TShepardGridInterp, " << KernelName(grid.Kernels()) << " kernels, index built in "
+                  << Fixed(built * 1000, 1) << " ms\n";
+    }
+    return TTiming{Seconds(begin), static_cast<double>(std::clock() - processorBegin) / CLOCKS_PER_SEC};
+  };
+  // Each kernel set's first run fills `outs`; the later ones must agree with it.
+  const auto timeAlternating = [&](int threads, const std::vector<int>& kernelSets,
+                                   const std::vector<TDoubleArray*>& outs, int runs, bool report) {
+    std::vector<std::vector<double>> walls(kernelSets.size()), processors(kernelSets.size());
+    TDoubleArray later(kWidth, kHeight);
+    for (int run = 0; run < runs; ++run)
+      for (std::size_t k = 0; k < kernelSets.size(); ++k) {
+        TDoubleArray& result = run == 0 ? *outs[k] : later;
+        const TTiming t = timeOnce(threads, result, kernelSets[k], report && run == 0 && k == 0);
+        walls[k].push_back(t.wall);
+        processors[k].push_back(t.processor);
+        if (run > 0)
+          for (const TPixel& p : masked) runsAgree = runsAgree && SameBits((*outs[k])[p.x][p.y], result[p.x][p.y]);
+      }
+    std::vector<TTiming> medians;
+    for (std::size_t k = 0; k < kernelSets.size(); ++k) medians.push_back({Median(walls[k]), Median(processors[k])});
+    return medians;
+  };
+  const auto describe = [&](const char* name, int threads, int runs, const TTiming& t) {
+    std::cout << name << ", " << threads << " thread" << (threads == 1 ? "" : "s") << ", median of " << runs << ": "
+              << Fixed(t.wall, 3) << " s, processor time of all threads " << Fixed(t.processor, 3) << " s";
+    if (pairs > 0)  // not counted when the reference is left out
+      std::cout << "; per pair within the cut-off " << Fixed(t.wall * 1e9 / pairs, 3) << " ns, "
+                << Fixed(t.processor * clockHz / pairs, 2) << " cycles of processor time";
+    std::cout << "\n";
+  };
+
+  // The lanes without the divider beside the chosen (dividing) ones, unless a
+  // choice in SHOALWRIGHT_KERNELS leaves them out or the processor has none.
+  TShepardGridInterp probe(points, values, kPower, maxR, minR);
+  ChooseKernels(probe);
+  const char* chosenName = KernelName(probe.Kernels());
+  const bool withEstimate =
+      !std::getenv("SHOALWRIGHT_KERNELS") && probe.Kernels() == TShepardGridInterp::TKernels::Avx512;
+  const int estimateKernels = static_cast<int>(TShepardGridInterp::TKernels::Avx512Estimate);
+  std::vector<std::unique_ptr<TDoubleArray>> others;
+  if (withEstimate) others.push_back(std::make_unique<TDoubleArray>(kWidth, kHeight));
+  TDoubleArray estimateOne(kWidth, kHeight);
+  std::cout << "processor time in cycles at the nominal clock, " << Fixed(clockHz / 1e6, 0)
+            << " MHz; the machine's other load shows in the wall time\n";
+  for (const int threads : {kThreads, 1}) {
+    TDoubleArray& out = threads == 1 ? fastOne : fast;
+    const std::vector<TTiming> t =
+        withEstimate
+            ? timeAlternating(threads, {-1, estimateKernels}, {&out, threads == 1 ? &estimateOne : others[0].get()},
+                              kRuns, threads == kThreads)
+            : timeAlternating(threads, {-1}, {&out}, kRuns, threads == kThreads);
+    describe(chosenName, threads, kRuns, t[0]);
+    if (withEstimate) {
+      describe("avx512-estimate, without the divider", threads, kRuns, t[1]);
+      std::cout << "  without the divider against " << chosenName << ": x" << Fixed(t[0].wall / t[1].wall, 2)
+                << " as fast in wall time, x" << Fixed(t[0].processor / t[1].processor, 2)
+                << " in processor time\n";
+    }
+    (threads == 1 ? fastOneSeconds : fastSeconds) = t[0].wall;
+  }
+  std::cout << "fast: " << kThreads << " threads are x" << Fixed(fastOneSeconds / fastSeconds, 2)
+            << " faster than 1\n";
+  if (withEstimate)
+    for (const TPixel& p : masked) runsAgree = runsAgree && SameBits(estimateOne[p.x][p.y], (*others[0])[p.x][p.y]);
 
   // Without a choice in SHOALWRIGHT_KERNELS, the narrower kernel sets the
   // processor has as well, each held to the reference below; the exact one
-  // (pixel by pixel) in fewer runs, as it is slow.
-  std::vector<std::unique_ptr<TDoubleArray>> others;
-  if (!std::getenv("SHOALWRIGHT_KERNELS")) {
-    TShepardGridInterp probe(points, values, kPower, maxR, minR);
+  // (pixel by pixel) in fewer runs, as it is slow. SHOALWRIGHT_BENCH_NARROWER=off
+  // leaves them out, for a lake so large that the exact one would take minutes.
+  const char* narrowerChoice = std::getenv("SHOALWRIGHT_BENCH_NARROWER");
+  if (!std::getenv("SHOALWRIGHT_KERNELS") && !(narrowerChoice && std::string(narrowerChoice) == "off")) {
     for (const auto kernels : {TShepardGridInterp::TKernels::Avx2, TShepardGridInterp::TKernels::Exact}) {
       if (kernels == probe.Kernels()) continue;
       TShepardGridInterp chosen(points, values, kPower, maxR, minR);
@@ -298,12 +359,11 @@ int main(int argc, char** argv) {
       const int runs = kernels == TShepardGridInterp::TKernels::Exact ? 3 : kRuns;
       others.push_back(std::make_unique<TDoubleArray>(kWidth, kHeight));
       TDoubleArray one(kWidth, kHeight);
-      std::cout << KernelName(kernels) << " kernels:\n";
-      const double many = timeFast(kThreads, *others.back(), false, static_cast<int>(kernels), runs);
-      const double single = timeFast(1, one, false, static_cast<int>(kernels), runs);
+      const TTiming many = timeAlternating(kThreads, {static_cast<int>(kernels)}, {others.back().get()}, runs, false)[0];
+      const TTiming single = timeAlternating(1, {static_cast<int>(kernels)}, {&one}, runs, false)[0];
       for (const TPixel& p : masked) runsAgree = runsAgree && SameBits(one[p.x][p.y], (*others.back())[p.x][p.y]);
-      std::cout << KernelName(kernels) << ", " << kThreads << " threads, median of " << runs << ": " << Fixed(many, 3)
-                << " s; 1 thread: " << Fixed(single, 3) << " s; x" << Fixed(single / many, 2) << "\n";
+      describe(KernelName(kernels), kThreads, runs, many);
+      describe(KernelName(kernels), 1, runs, single);
     }
   }
 

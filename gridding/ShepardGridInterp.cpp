@@ -5,6 +5,7 @@
 
 #include "gridding/ShepardGridInterpIndex.h"
 #include "gridding/ShepardGridInterpRun.h"
+#include "gridding/ShepardInterpReciprocal.h"
 #include "platform/MathErrors.h"
 
 namespace {
@@ -48,11 +49,16 @@ TShepardGridInterp::TShepardGridInterp(std::shared_ptr<const TPointList> coord,
   // The reference's weight is d^power rounded by repeated squaring, which never
   // decreases as d grows; so if it neither underflows at the snap radius nor
   // overflows at the cut-off radius, it fails for no sample that gets weighed.
+  // The weights in between are then also the reciprocals of d^power in the
+  // range where the vector lanes take them without the divider's range check
+  // if the two outermost are: a weight rounded below 2^1021 is the reciprocal
+  // of a d^power above 2^-1021, and so on.
   if (fExponent > 0 && minRadius > 0) {
     try {
-      TShepardInterp::Weight(minRadius, p);
-      TShepardInterp::Weight(maxRadius, p);
+      const double largest = TShepardInterp::Weight(minRadius, p);
+      const double smallest = TShepardInterp::Weight(maxRadius, p);
       fWeightsCannotFail = true;
+      fWeightsInReciprocalRange = largest < 1 / ShepardReciprocal::kLow && smallest > 1 / ShepardReciprocal::kHigh;
     } catch (const EMathError&) {
     }
   }
@@ -79,6 +85,7 @@ void TShepardGridInterp::InterpRun(double x, const double* ys, const int* rows, 
                                  fReference.SnapRadius(),
                                  fReference.Power(),
                                  fWeightsCannotFail,
+                                 fWeightsInReciprocalRange,
                                  maxR * maxR * (1 + 0x1p-40),
                                  NearlySquared(fReference.SnapRadius())};
   TShepardRunLists& lists = ThisThreadsRunLists();

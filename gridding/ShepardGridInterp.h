@@ -57,8 +57,11 @@ public:
   // How a run's distances and weights are computed: one pixel per vector lane
   // (AVX-512, or AVX2 with FMA), or pixel by pixel through the reference's own functions.
   // All give the same bits; the widest the processor has is chosen, and tests
-  // hold each of them to the reference.
-  enum class TKernels { Exact, Avx2, Avx512 };
+  // hold each of them to the reference. Avx512Estimate is the AVX-512 lanes
+  // taking the weights without the divider; on a processor whose divider works
+  // beside the multiply-adders (as measured on AMD's Zen 4) its extra
+  // multiply-adds cost more than the division, so it is chosen only on request.
+  enum class TKernels { Exact, Avx2, Avx512, Avx512Estimate };
   TKernels Kernels() const { return fKernels; }
   // Picks a kernel set; one the processor lacks falls back to Exact.
   void UseKernels(TKernels kernels);
@@ -70,6 +73,7 @@ private:
   std::unique_ptr<const TShepardGridIndex> fIndex;
   unsigned fExponent = 0;  // the power when it is a whole number from 1 to 16, else 0
   bool fWeightsCannotFail = false;
+  bool fWeightsInReciprocalRange = false;
   TKernels fKernels = TKernels::Exact;
   // Computes one run of a column with the chosen kernels.
   void (*fRun)(double, const double*, const int*, int, const TShepardSampleList&,

@@ -19,6 +19,9 @@ struct TShepardRunParams {
   double maxR, minR, power;
   // No weight of a sample between the snap and the cut-off radius can fail.
   bool weightsCannotFail;
+  // Every weight of a sample between the snap and the cut-off radius is
+  // the reciprocal of a d^E within ShepardReciprocal's range.
+  bool weightsInReciprocalRange;
   // Above this, a rounded square sum dx*dx + dy*dy belongs to a sample beyond the
   // cut-off radius: a cheap test that passes a few samples too many, whose
   // distances then decide.
@@ -61,6 +64,12 @@ bool X86ProcessorHas(TShepardGridInterp::TKernels kernels);
 // The distance as one lane of a kernel set computes it, each on its own route to
 // the reference's bits; the reference's own where the processor has no such set.
 double X86KernelDistance(TShepardGridInterp::TKernels kernels, double x, double y, double px, double py);
+// A weight's reciprocal 1/raised as one lane of a kernel set takes it where the
+// weight may lie out of range, from the lane's own estimate or, if given, from
+// `estimate`; `divided` tells whether the lane went to the divider. A set that
+// always divides does so here.
+double X86KernelReciprocal(TShepardGridInterp::TKernels kernels, double raised, const double* estimate,
+                           bool& divided);
 
 // The reference's steps for one sample: returns true (with the sample's value in
 // result) where the reference returns at once.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gridding/ShepardInterpDistance.h"
+#include "gridding/ShepardInterpReciprocal.h"
 
 // The vector kernels of TShepardGridInterp for x86 processors.
 
@@ -195,15 +196,63 @@ __attribute__((target("avx2,fma"))) inline __m256d Raise4(__m256d d) {
   return raised;
 }
 
+// How a lane set takes a weight, the reciprocal of d^E.
+enum class TReciprocal {
+  Divider,          // by division, as the reference
+  Estimate,         // without the divider: the run's weights all lie in its proven range
+  CheckedEstimate,  // without the divider, but lanes out of that range divide
+};
+
+// An estimate of 1/D within a relative 2^-56: the processor's, of relative
+// error e below 2^-14, times 1 + e + e² + e³, which leaves e⁴. Near enough that
+// the correction below fails its test on about one lane in 10 000.
+__attribute__((target("avx512f"))) inline __m512d EstimateReciprocal8(__m512d raised) {
+  const __m512d estimate = _mm512_rcp14_pd(raised);
+  const __m512d e = _mm512_fnmadd_pd(raised, estimate, _mm512_set1_pd(1.0));
+  const __m512d series = _mm512_fmadd_pd(e, _mm512_fmadd_pd(e, e, e), e);  // e + e(e + e²)
+  return _mm512_fmadd_pd(estimate, series, estimate);
+}
+
+// 1/D correctly rounded from an estimate y, in the lanes of `wanted`: the
+// correction of ShepardReciprocal where its residual proves it, the divider in
+// the lanes where it does not (and, with CheckRange, those out of its range),
+// which come back in `divided`.
+template <bool CheckRange>
+__attribute__((target("avx512f"))) inline __m512d CorrectReciprocal8(__m512d raised, __m512d y, __mmask8 wanted,
+                                                                     __mmask8& divided) {
+  using namespace ShepardReciprocal;
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d residual = _mm512_fnmadd_pd(raised, y, one);
+  __m512d w = _mm512_fmadd_pd(y, residual, y);
+  divided = _mm512_mask_cmp_pd_mask(wanted, _mm512_abs_pd(residual), _mm512_set1_pd(kResidualLimit), _CMP_NLT_UQ);
+  if constexpr (CheckRange)
+    divided |= _mm512_mask_cmp_pd_mask(wanted, raised, _mm512_set1_pd(kLow), _CMP_NGE_UQ) |
+               _mm512_mask_cmp_pd_mask(wanted, raised, _mm512_set1_pd(kHigh), _CMP_NLE_UQ);
+  if (divided) [[unlikely]]
+    w = _mm512_mask_div_pd(w, divided, one, raised);
+  return w;
+}
+
+template <TReciprocal How>
+__attribute__((target("avx512f"))) inline __m512d Reciprocal8(__m512d raised, __mmask8 wanted) {
+  if constexpr (How == TReciprocal::Divider) {
+    return _mm512_div_pd(_mm512_set1_pd(1.0), raised);
+  } else {
+    __mmask8 divided;
+    return CorrectReciprocal8<How == TReciprocal::CheckedEstimate>(raised, EstimateReciprocal8(raised), wanted,
+                                                                   divided);
+  }
+}
+
 // The two sums of the lanes of `all` over the samples within the cut-off radius,
 // in the order they are added.
-template <unsigned E>
+template <unsigned E, TReciprocal How>
 struct TWeightSums8 {
   __attribute__((target("avx512f"))) TWeightSums8(double maxRadius, __mmask8 lanes)
       : maxR(_mm512_set1_pd(maxRadius)), all(lanes) {}
   __attribute__((target("avx512f"))) void Add(__m512d d, double value) {
     const __mmask8 within = _mm512_mask_cmp_pd_mask(all, d, maxR, _CMP_LE_OQ);
-    const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), Raise8<E>(d));
+    const __m512d w = Reciprocal8<How>(Raise8<E>(d), within);
     weightSum = _mm512_mask_add_pd(weightSum, within, weightSum, w);
     weightedSum = _mm512_mask_add_pd(weightedSum, within, weightedSum, _mm512_mul_pd(w, _mm512_set1_pd(value)));
   }
@@ -252,9 +301,13 @@ __attribute__((target("avx512f,avx512dq"))) inline void GatherNear(double x, con
   group.count = count;
 }
 
-template <unsigned E>
+// UseDivider takes the weights by division; otherwise they come without the
+// divider, by ShepardReciprocal's route.
+template <unsigned E, bool UseDivider>
 struct TAvx512Kernel {
   static constexpr int kLanes = 8;
+  static constexpr TReciprocal kInRange = UseDivider ? TReciprocal::Divider : TReciprocal::Estimate;
+  static constexpr TReciprocal kAnyRange = UseDivider ? TReciprocal::Divider : TReciprocal::CheckedEstimate;
 
   // The sums of pixels that have no sample to snap to and whose weights cannot
   // fail.
@@ -272,17 +325,19 @@ struct TAvx512Kernel {
     // No pixel here has a sample closer than the snap radius, and positions the
     // grid holds are nowhere near the top of the range: with a snap radius well
     // inside it, every lane is too.
-    if (p.minR >= 0x1p-440)
-      SumsOf<false>(laneY, y, all, group, p, result);
+    if (p.minR >= 0x1p-440 && p.weightsInReciprocalRange)
+      SumsOf<false, kInRange>(laneY, y, all, group, p, result);
+    else if (p.minR >= 0x1p-440)
+      SumsOf<false, kAnyRange>(laneY, y, all, group, p, result);
     else
-      SumsOf<true>(laneY, y, all, group, p, result);
+      SumsOf<true, kAnyRange>(laneY, y, all, group, p, result);
   }
 
-  template <bool CheckRange>
+  template <bool CheckRange, TReciprocal How>
   __attribute__((target("avx512f,avx512dq"))) static void SumsOf(const double* laneY, __m512d y, __mmask8 all,
                                                                  const TGroupSamples& group, const TShepardRunParams& p,
                                                                  TLaneSums* result) {
-    TWeightSums8<E> lanes(p.maxR, all);
+    TWeightSums8<E, How> lanes(p.maxR, all);
     const std::size_t count = group.count;
     const double* adx = group.adx.data();
     const double* dx2 = group.dx2.data();
@@ -322,7 +377,7 @@ struct TAvx512Kernel {
                                                        const TShepardSampleList& list, const TShepardRunParams& p, TLaneSums* result) {
     const __m512d y = _mm512_loadu_pd(laneY);
     const __m512d maxR = _mm512_set1_pd(p.maxR), minR = _mm512_set1_pd(p.minR);
-    const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), infinity = _mm512_set1_pd(HUGE_VAL);
+    const __m512d zero = _mm512_setzero_pd(), infinity = _mm512_set1_pd(HUGE_VAL);
     __m512d weightSum = zero, weightedSum = zero, snappedValue = zero;
     __mmask8 active = static_cast<__mmask8>((1u << lanes) - 1);
     for (std::size_t j = 0; j < list.count; ++j) {
@@ -338,7 +393,7 @@ struct TAvx512Kernel {
         if (!active) break;
       }
       const __m512d raised = Raise8<E>(d);
-      const __m512d w = _mm512_div_pd(one, raised);
+      const __m512d w = Reciprocal8<kAnyRange>(raised, within);
       if (_mm512_mask_cmp_pd_mask(within, raised, infinity, _CMP_EQ_OQ) |
           _mm512_mask_cmp_pd_mask(within, w, infinity, _CMP_EQ_OQ))
         return false;
@@ -523,7 +578,9 @@ struct TLaneKernel {
 };
 
 template <unsigned E>
-using TAvx512LaneKernel = TLaneKernel<TAvx512Kernel<E>>;
+using TAvx512LaneKernel = TLaneKernel<TAvx512Kernel<E, true>>;
+template <unsigned E>
+using TAvx512EstimateLaneKernel = TLaneKernel<TAvx512Kernel<E, false>>;
 template <unsigned E>
 using TAvx2LaneKernel = TLaneKernel<TAvx2Kernel<E>>;
 
@@ -533,6 +590,7 @@ constexpr std::array<TShepardRunKernel, sizeof...(I)> RunKernelTable(std::index_
   return {&TFamily<I + 1>::Run...};
 }
 constexpr auto kAvx512Runs = RunKernelTable<TAvx512LaneKernel>(std::make_index_sequence<16>());
+constexpr auto kAvx512EstimateRuns = RunKernelTable<TAvx512EstimateLaneKernel>(std::make_index_sequence<16>());
 constexpr auto kAvx2Runs = RunKernelTable<TAvx2LaneKernel>(std::make_index_sequence<16>());
 
 }  // namespace
@@ -542,6 +600,7 @@ bool X86ProcessorHas(TShepardGridInterp::TKernels kernels) {
     case TShepardGridInterp::TKernels::Exact: return true;
     case TShepardGridInterp::TKernels::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case TShepardGridInterp::TKernels::Avx512:
+    case TShepardGridInterp::TKernels::Avx512Estimate:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   }
   return false;
@@ -551,6 +610,7 @@ TShepardRunKernel X86RunKernel(TShepardGridInterp::TKernels kernels, unsigned ex
   if (exponent < 1 || exponent > 16 || !X86ProcessorHas(kernels)) return nullptr;
   switch (kernels) {
     case TShepardGridInterp::TKernels::Avx512: return kAvx512Runs[exponent - 1];
+    case TShepardGridInterp::TKernels::Avx512Estimate: return kAvx512EstimateRuns[exponent - 1];
     case TShepardGridInterp::TKernels::Avx2: return kAvx2Runs[exponent - 1];
     case TShepardGridInterp::TKernels::Exact: break;
   }
@@ -570,15 +630,35 @@ __attribute__((target("avx2,fma"))) double Avx2LaneDistance(double x, double y, 
   return _mm256_cvtsd_f64(Distance4(_mm256_set1_pd(y), laneY, ColumnOffset(x, px), py, all));
 }
 
+// The checked lanes' route, which every lane set without the divider takes
+// where a weight may lie out of range.
+__attribute__((target("avx512f"))) double Avx512LaneReciprocal(double raised, const double* estimate, bool& divided) {
+  const __m512d lanes = _mm512_set1_pd(raised);
+  const __m512d y = estimate ? _mm512_set1_pd(*estimate) : EstimateReciprocal8(lanes);
+  __mmask8 dividedLanes;
+  const double w = _mm512_cvtsd_f64(CorrectReciprocal8<true>(lanes, y, 0x01, dividedLanes));
+  divided = dividedLanes != 0;
+  return w;
+}
+
 }  // namespace
 
 double X86KernelDistance(TShepardGridInterp::TKernels kernels, double x, double y, double px, double py) {
   if (X86ProcessorHas(kernels)) switch (kernels) {
-      case TShepardGridInterp::TKernels::Avx512: return Avx512LaneDistance(x, y, px, py);
+      case TShepardGridInterp::TKernels::Avx512:
+      case TShepardGridInterp::TKernels::Avx512Estimate: return Avx512LaneDistance(x, y, px, py);
       case TShepardGridInterp::TKernels::Avx2: return Avx2LaneDistance(x, y, px, py);
       case TShepardGridInterp::TKernels::Exact: break;
     }
   return TShepardInterp::Distance(x, y, px, py);
+}
+
+double X86KernelReciprocal(TShepardGridInterp::TKernels kernels, double raised, const double* estimate,
+                           bool& divided) {
+  if (kernels == TShepardGridInterp::TKernels::Avx512Estimate && X86ProcessorHas(kernels))
+    return Avx512LaneReciprocal(raised, estimate, divided);
+  divided = true;
+  return 1.0 / raised;
 }
 
 #else
@@ -587,6 +667,10 @@ bool X86ProcessorHas(TShepardGridInterp::TKernels kernels) { return kernels == T
 TShepardRunKernel X86RunKernel(TShepardGridInterp::TKernels, unsigned) { return nullptr; }
 double X86KernelDistance(TShepardGridInterp::TKernels, double x, double y, double px, double py) {
   return TShepardInterp::Distance(x, y, px, py);
+}
+double X86KernelReciprocal(TShepardGridInterp::TKernels, double raised, const double*, bool& divided) {
+  divided = true;
+  return 1.0 / raised;
 }
 
 #endif

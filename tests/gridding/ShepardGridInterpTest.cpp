@@ -87,7 +87,7 @@ TColumnResult RunColumn(const TDepthInterpolator& interpolator, const TColumn& c
 // Every kernel set this processor has, so each is held to the reference.
 std::vector<TKernels> KernelSets() {
   std::vector<TKernels> sets{TKernels::Exact};
-  for (TKernels k : {TKernels::Avx2, TKernels::Avx512}) {
+  for (TKernels k : {TKernels::Avx2, TKernels::Avx512, TKernels::Avx512Estimate}) {
     TShepardGridInterp probe(nullptr, nullptr, 2, 1, 0.1);
     probe.UseKernels(k);
     if (probe.Kernels() == k) sets.push_back(k);
@@ -96,7 +96,13 @@ std::vector<TKernels> KernelSets() {
 }
 
 const char* KernelName(TKernels k) {
-  return k == TKernels::Exact ? "exact" : k == TKernels::Avx2 ? "avx2" : "avx512";
+  switch (k) {
+    case TKernels::Exact: return "exact";
+    case TKernels::Avx2: return "avx2";
+    case TKernels::Avx512: return "avx512";
+    case TKernels::Avx512Estimate: return "avx512 without the divider";
+  }
+  return "?";
 }
 
 // The grid-indexed interpolator must give the reference's bits for every pixel
@@ -499,6 +505,41 @@ TEST(ShepardGridInterp, AdversarialCasesEqualTheReferenceForPowersOneToFourteen)
       ASSERT_TRUE(TShepardGridInterp(samples.points, samples.values, e, c.maxR, c.minR).Indexed()) << c.name;
       ExpectSameAsReference(samples, e, c.maxR, c.minR, c.columns, c.name);
     }
+  }
+}
+
+// Weights that cannot fail but whose d^14 leaves the range in which the lanes
+// take reciprocals without the divider: a subnormal d^14 near the snap radius
+// (weights near the top of the doubles), and a d^14 above 2^1022 near the
+// cut-off radius (subnormal weights), beside weights well inside the range.
+TEST(ShepardGridInterp, WeightsAtTheEndsOfTheRangeWithoutTheDividerEqualTheReference) {
+  struct TCase {
+    const char* name;
+    double unit;  // the scale of the positions
+    double maxR, minR;
+  };
+  const std::vector<TCase> cases{
+      {"largest weights", 0x1p-74, 0x1p-60, 0x1.fp-74},  // d^14 subnormal from the snap radius on
+      {"subnormal weights", 0x1p71, 0x1.1p73, 1e-3},    // d^14 above 2^1022 up to the cut-off
+  };
+  for (const TCase& c : cases) {
+    const double u = c.unit;
+    TSampleSet samples;
+    samples.Add(0, 0, 100);
+    samples.Add(3 * u, 0, 700);
+    samples.Add(0, 2.5 * u, -50);
+    samples.Add(-1.75 * u, -3.25 * u, 1);
+    std::vector<TColumn> columns;
+    // Level with the first sample, 2 and 4.125 units west, a pixel weighs only
+    // samples about as far as that one, so that its weight's bits show.
+    for (const double x : {0.0, u, -u, 2.03125 * u, 1.5 * u, -2 * u, -4.125 * u}) {
+      std::vector<double> ys;
+      for (int k = -12; k <= 12; ++k) ys.push_back(k * 0.3125 * u);
+      for (const double y : {2.0 * u, 2.0 * u * (1 + 0x1p-20), std::nextafter(2.0 * u, 0.0)}) ys.push_back(y);
+      columns.push_back(RowsAt(x, ys));
+    }
+    ASSERT_TRUE(TShepardGridInterp(samples.points, samples.values, 14, c.maxR, c.minR).Indexed()) << c.name;
+    ExpectSameAsReference(samples, 14, c.maxR, c.minR, columns, c.name);
   }
 }
 
