@@ -77,15 +77,11 @@ struct TPiece {
   std::uint64_t begin = 0, end = 0;
   std::vector<std::unique_ptr<TGPXwpt>> points;
   gpxpoint::TSegmentDepth depth;
-  std::size_t lineEnds = 0;
-  std::uint64_t lastLine = 0;  // the bytes after its last line end
+  TXpLineEnds lineEnds;
 
   // The bytes from end on to `to`, held in `window`, belong to it too.
   void Extend(const TWindow& window, std::uint64_t to) {
-    std::size_t after = 0;
-    const std::size_t more = XpCountLineEnds(window.From(end).substr(0, static_cast<std::size_t>(to - end)), after);
-    lastLine = more > 0 ? after : lastLine + after;
-    lineEnds += more;
+    lineEnds.Add(window.From(end).substr(0, static_cast<std::size_t>(to - end)));
     end = to;
   }
 };
@@ -592,7 +588,8 @@ private:
     const std::uint64_t length = run.end - run.begin;
     // The marker takes the place of the run's first line, blanks that of its
     // last one, so that what follows stands where it stood.
-    std::uint64_t pad = run.lineEnds > 0 ? run.lastLine : length >= text.size() ? length - text.size() : kLongestPad + 1;
+    const std::uint64_t lineEnds = run.lineEnds.Count();
+    std::uint64_t pad = lineEnds > 0 ? run.lineEnds.AfterLast() : length >= text.size() ? length - text.size() : kLongestPad + 1;
     const bool kept = pad <= kLongestPad;
     if (!kept && length < kLongestPad) return;  // left to the model: too short to matter
     // Positions lost, the blanks are only there to fill the model's reading
@@ -601,7 +598,7 @@ private:
     fScan.fPositionsKept = fScan.fPositionsKept && kept;
     fFruitless = 0;
     fRunBytes += length;
-    text.append(run.lineEnds, '\n');
+    text.append(static_cast<std::size_t>(lineEnds), '\n');
     text.append(static_cast<std::size_t>(pad), ' ');
     Close({fCopied, run.begin - fCopied, {}});
     Close({run.begin, 0, std::move(text)});

@@ -123,21 +123,23 @@ bool XpDeclarationScansAsAscii(std::string_view declaration) {
   }
 }
 
-std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast) {
+void TXpLineEnds::Add(std::string_view bytes) {
+  if (bytes.empty()) return;
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
-  std::size_t count = 0;
-  const char* last = nullptr;
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
-    ++count;
-    last = p;
+  // The LF of a CR LF whose CR ended the bytes before is part of its line end.
+  const char* p = fEndsWithCR && *begin == '\n' ? begin + 1 : begin;
+  const char* last = p > begin ? begin : nullptr;
+  for (const char* lf = p; (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)))); ++lf) {
+    ++fCount;
+    last = lf;
   }
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))); ++p) {
-    if (p + 1 == end || p[1] != '\n') ++count;
-    if (!last || p > last) last = p;
+  for (const char* cr = p; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))); ++cr) {
+    if (cr + 1 == end || cr[1] != '\n') ++fCount;
+    if (!last || cr > last) last = cr;
   }
-  afterLast = last ? static_cast<std::size_t>(end - last - 1) : bytes.size();
-  return count;
+  fAfterLast = last ? static_cast<std::uint64_t>(end - last - 1) : fAfterLast + bytes.size();
+  fEndsWithCR = end[-1] == '\r';
 }
 
 // ---------------------------------------------------------------------------

@@ -96,9 +96,21 @@ bool XpScansAsAscii(std::string_view head, std::size_t& markupStart);
 // there: its values plain, each in its own quotes.
 bool XpDeclarationScansAsAscii(std::string_view declaration);
 
-// The line ends in bytes as the parser counts them (LF, CR LF, a CR alone),
-// and how many bytes follow the last one (all of them without one).
-std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast);
+// The line ends of bytes as the parser counts them (LF, CR LF, a CR alone),
+// and how many bytes follow the last one, over bytes given in any number of
+// pieces: a CR LF split between two pieces is one line end.
+class TXpLineEnds {
+public:
+  void Add(std::string_view bytes);
+  std::uint64_t Count() const { return fCount; }
+  // The bytes after the last line end (all of them without one).
+  std::uint64_t AfterLast() const { return fAfterLast; }
+
+private:
+  std::uint64_t fCount = 0;
+  std::uint64_t fAfterLast = 0;
+  bool fEndsWithCR = false;
+};
 
 // ---------------------------------------------------------------------------
 // The lexer: the document as the parser divides it

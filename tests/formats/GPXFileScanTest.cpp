@@ -525,6 +525,58 @@ private:
 };
 
 // Whether the object model loads the outline.
+bool LoadOutline(TGPXSegmentScan& scan);
+
+// Bytes that count the reads of them that end between the CR and the LF of
+// a line end.
+class TSplitLineEnds : public TGPXByteSource {
+public:
+  explicit TSplitLineEnds(std::string document) : fDocument(std::move(document)) {}
+  std::uint64_t Size() const override { return fDocument.size(); }
+  std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override {
+    const TGPXMemoryBytes bytes(fDocument);
+    const std::size_t got = bytes.Read(offset, to, size);
+    const std::uint64_t end = offset + got;
+    if (end > 0 && end < fDocument.size() && fDocument[end - 1] == '\r' && fDocument[end] == '\n') ++fSplits;
+    return got;
+  }
+  int Splits() const { return fSplits; }
+
+private:
+  const std::string fDocument;
+  mutable std::atomic<int> fSplits{0};
+};
+
+// A CR LF split between two of the scan's reads is one line end: a fault
+// after the run stands where the object model puts it. Between the points
+// stand blank lines, enough for a read to end among them, and the points'
+// lengths move the ends of the reads over every byte of them.
+TEST(GPXScanOutcome, ACRLFSplitBetweenReadsIsOneLineEnd) {
+  int splits = 0;
+  std::string blankLines;
+  for (int i = 0; i < 40; ++i) blankLines += "\r\n";
+  for (std::size_t nameLength = 0; nameLength < 60; ++nameLength) {
+    const std::string point = "<trkpt lat=\"1\" lon=\"2\"><name>" + std::string(nameLength, 'n') + "</name></trkpt>";
+    std::string points;
+    std::size_t lines = 0;
+    for (; points.size() < (100u << 10); lines += blankLines.size() / 2) points += point + blankLines;
+    const std::string document =
+        kProlog + kRoot + "<trk><trkseg>\r\n" + points + "</trkseg></trk>\r\n<x></y></gpx>\r\n";
+    const TSplitLineEnds source(document);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_FALSE(LoadOutline(scan));
+    if (source.Splits() == 0) continue;
+    splits += source.Splits();
+    SCOPED_TRACE("points of " + std::to_string(point.size()) + " bytes");
+    const std::string scanned = ReadString(document, true);
+    EXPECT_EQ(scanned, ReadString(document, false));
+    EXPECT_NE(scanned.find("Line: " + std::to_string(6 + lines) + " Col: 7"), std::string::npos) << scanned;
+  }
+  EXPECT_GE(splits, 20);  // the test reached the fault
+}
+
+// Whether the object model loads the outline.
 bool LoadOutline(TGPXSegmentScan& scan) {
   TXpObjModel model;
   model.SetIgnoreCase(true);
