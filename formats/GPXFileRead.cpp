@@ -36,7 +36,7 @@ const TXpNode* LastByPath(const TXpNode* node, std::u16string_view path) {
   return const_cast<TXpNode*>(node)->SelectNodes(WideString(path))->Last();
 }
 
-class TFileBytes : public TGPXByteSource {
+class TFileBytes : public TByteSource {
 public:
   explicit TFileBytes(const localfiles::TReadableFile& file) : fFile(file) {}
   std::uint64_t Size() const override { return fFile.Size(); }
@@ -148,12 +148,12 @@ TReadResult TGPXFile::Read(const TInput& input) {
   if (ScanPlainSegments) {
     const std::optional<TLocalFile> local = input.file ? LocalFile(input.name) : std::nullopt;
     std::optional<localfiles::TReadableFile> file;
-    std::unique_ptr<TGPXByteSource> source;
+    std::unique_ptr<TByteSource> source;
     if (input.file && local) {
       file.emplace(local->path);
       if (file->IsOpen()) source = std::make_unique<TFileBytes>(*file);
     } else if (!input.file) {
-      source = std::make_unique<TGPXMemoryBytes>(input.bytes);
+      source = std::make_unique<TMemoryBytes>(input.bytes);
     }
     TGPXSegmentScan scan;
     if (source && scan.Start(*source)) {

@@ -39,8 +39,6 @@ constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
 bool Is(char c, std::uint8_t bits) { return kClasses[static_cast<unsigned char>(c)] & bits; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool StartsWith(std::string_view bytes, std::size_t at, std::string_view text) {
   return bytes.size() - at >= text.size() && bytes.compare(at, text.size(), text) == 0;
 }
@@ -59,13 +57,6 @@ TXpMarkup Make(TXpMarkup::TKind kind, std::size_t end, std::string_view name = {
 }
 
 }  // namespace
-
-bool XpSameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // Encodings
@@ -117,7 +108,7 @@ bool XpDeclarationScansAsAscii(std::string_view declaration) {
     if (name == "encoding") {
       bool known = false;
       for (const std::string_view each : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
-        known = known || XpSameAscii(value, each);
+        known = known || XpSameAsciiCase(value, each);
       if (!known) return false;
     }
   }
@@ -341,10 +332,10 @@ bool TXpPlainReader::Attributes(std::string& markup) {
   while (MoreAttributes()) {
     std::string_view name, value;
     if (!Attribute(name, value, true) || count == std::size(names)) return false;
-    if (XpSameAscii(name.substr(0, 3), "xml")) return false;
+    if (XpSameAsciiCase(name.substr(0, 3), std::string_view("xml"))) return false;
     // The object model may take names alike but for their letter case as one.
     for (std::size_t i = 0; i < count; ++i)
-      if (XpSameAscii(names[i], name)) return false;
+      if (XpSameAsciiCase(names[i], name)) return false;
     names[count++] = name;
     TXpPlainMarkup::Attribute(markup, name, value);
   }

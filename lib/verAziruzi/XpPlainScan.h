@@ -73,9 +73,6 @@ void XpNormalizeBlanks(Text& text) {
   XpCollapseBlankRuns(text, [](Char c) { return XpIsXmlWhitespace(c); });
 }
 
-// Whether two texts are the same but for the letter case of ASCII letters.
-bool XpSameAscii(std::string_view a, std::string_view b);
-
 // The object model keeps the blanks of these elements as they stand.
 template <class Char>
 constexpr bool XpKeepsBlanks(std::basic_string_view<Char> element) {
@@ -265,7 +262,7 @@ bool TXpPlainReader::Content(std::string_view openName, int level, int levels, s
     std::string_view name;
     // Names in the xml namespaces, and elements whose blanks the model keeps,
     // are the parser's to judge.
-    if (!Name(name, true) || level >= levels || XpSameAscii(name.substr(0, 3), "xml") || XpKeepsBlanks(name) ||
+    if (!Name(name, true) || level >= levels || XpSameAsciiCase(name.substr(0, 3), std::string_view("xml")) || XpKeepsBlanks(name) ||
         !visit.Enter(name, level))
       return false;
     TXpPlainMarkup::Open(markup, name);

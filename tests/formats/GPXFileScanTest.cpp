@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,7 @@ std::string ReadFile(const std::string& path, bool scan) {
 
 // The runs the scan cuts when its whole outline is read.
 std::size_t RunsScanned(const std::string& bytes) {
-  const TGPXMemoryBytes source(bytes);
+  const TMemoryBytes source(bytes);
   TGPXSegmentScan scan;
   if (!scan.Start(source)) return 0;
   const std::unique_ptr<TXpStream> outline = scan.Outline();
@@ -379,6 +380,8 @@ struct TBig {
 
 const std::string kOddPoint = "<trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt>\n";
 
+bool LoadOutline(TGPXSegmentScan& scan);
+
 // Each file a test of its own: under the sanitizers the object model's read of
 // one takes long, and the files are read side by side.
 class GPXScanBig : public ::testing::TestWithParam<TBig> {};
@@ -407,6 +410,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TBig{"ABrokenSegmentAtTheEnd", "",
                            "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n", "File not loaded"}),
     [](const ::testing::TestParamInfo<TBig>& info) { return std::string(info.param.name); });
+
+// The threads' guesses find points in any letter case, as the reader takes
+// them: in a survey written <TRKPT> every guess is kept, as in one written
+// <trkpt>.
+TEST(GPXScanOutcome, GuessesFindPointsInAnyLetterCase) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no threads to guess";
+  std::string capitals = BigSurvey("", "");
+  for (std::size_t at = capitals.find("trkpt"); at != std::string::npos; at = capitals.find("trkpt", at))
+    capitals.replace(at, 5, "TRKPT");
+  for (const std::string& document : {BigSurvey("", ""), capitals}) {
+    SCOPED_TRACE(document == capitals ? "<TRKPT>" : "<trkpt>");
+    const TMemoryBytes source(document);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_TRUE(LoadOutline(scan));
+    EXPECT_GE(scan.RunCount(), 20u);
+    EXPECT_GT(scan.Guesses().kept, 4u);
+    EXPECT_EQ(scan.Guesses().dropped, 0u);
+  }
+  EXPECT_EQ(ReadString(capitals, true), ReadString(capitals, false));
+}
 
 // A survey of segments of every length, of points of every shape and size,
 // among them now and then one the scan leaves to the object model, big enough
@@ -502,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GPXScanStress, ::testing::Values(1u, 2u, 3u, 4u,
 
 // Bytes that count what the scan reads of them; the jobs read on several
 // threads at once.
-class TCountedBytes : public TGPXByteSource {
+class TCountedBytes : public TByteSource {
 public:
   // The document, followed by `zeros` zero bytes, as a sparse file reads.
   explicit TCountedBytes(std::string document, std::uint64_t zeros = 0)
@@ -529,12 +553,12 @@ bool LoadOutline(TGPXSegmentScan& scan);
 
 // Bytes that count the reads of them that end between the CR and the LF of
 // a line end.
-class TSplitLineEnds : public TGPXByteSource {
+class TSplitLineEnds : public TByteSource {
 public:
   explicit TSplitLineEnds(std::string document) : fDocument(std::move(document)) {}
   std::uint64_t Size() const override { return fDocument.size(); }
   std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override {
-    const TGPXMemoryBytes bytes(fDocument);
+    const TMemoryBytes bytes(fDocument);
     const std::size_t got = bytes.Read(offset, to, size);
     const std::uint64_t end = offset + got;
     if (end > 0 && end < fDocument.size() && fDocument[end - 1] == '\r' && fDocument[end] == '\n') ++fSplits;
