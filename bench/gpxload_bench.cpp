@@ -20,6 +20,9 @@
 //   odd-lead     1.1 MiB of segments that are not plain first, then about
 //                100 MB of plain ones
 //   broken-end   the last segment malformed (an end tag that does not match)
+//   broken-one-line
+//                the same on one line, whose fault only the object model's
+//                own read reports
 //   broken-start the track's name malformed (an entity never declared), which
 //                only the parser tells
 //   undecodable-end
@@ -36,6 +39,7 @@
 #include <pugixml.hpp>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,7 +114,9 @@ int ReadPugixml(const std::string& path, const std::string& resultFile) {
   double sum = 0;
   for (pugi::xml_node track : doc.child("gpx").children("trk"))
     for (pugi::xml_node segment : track.children("trkseg"))
-      for (pugi::xml_node point : segment.children("trkpt")) {
+      for (pugi::xml_node point : segment.children()) {
+        // The points in any letter case, as ours reads them.
+        if (strcasecmp(point.name(), "trkpt") != 0) continue;
         sum += Number(point.attribute("lat").value()) + Number(point.attribute("lon").value()) +
                Number(point.child("extensions").child("h:depth").child_value());
         ++points;
@@ -274,6 +280,13 @@ std::vector<Variant> Variants(int points) {
            const std::size_t content = FirstPointContent(text, -1);
            const std::size_t close = text.find("</trkpt>", content);
            text.replace(close, 8, "</trkpx>");
+         });
+       }},
+      {"broken-one-line", true,
+       [survey] {
+         return Derived(survey(), "broken-one-line", [](std::string& text) {
+           text.replace(text.find("</trkpt>", FirstPointContent(text, -1)), 8, "</trkpx>");
+           std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
          });
        }},
       {"broken-start", true,

@@ -16,7 +16,14 @@ namespace {
 
 constexpr std::size_t kLexerWindow = 256 << 10;  // the bytes the lexer sees at once, once it went far
 constexpr std::size_t kLongestPad = 4096;        // the most blanks that stand for a run's last line
-constexpr std::uint64_t kFruitless = 1 << 20;    // the least bytes of regions without a run that end the splicing
+// The lexing of regions without a run that ends the splicing: more than a
+// MiB, than a share of the document and than all runs so far. Lexing costs a
+// small part of what the object model's read of the same bytes costs, so a
+// document without runs costs no more than a few hundredths more than the
+// model's own read, while a lead of segments that are not plain before a
+// survey costs only itself.
+constexpr std::uint64_t kFruitless = 1 << 20;
+constexpr std::uint64_t kFruitlessShare = 32;
 
 }  // namespace
 
@@ -147,9 +154,8 @@ private:
     const std::uint64_t end = fWindow.Base() + markup.End;
     // Regions without runs are mostly written so throughout: the rest is the
     // model's, unlexed, once the lexing since the last run would cost more
-    // than the runs so far saved.
-    if (!fOpen.empty() && fOpen.back().inRegion && (fFruitless += end - fPos) > std::max(kFruitless, fRunBytes))
-      return Refuse();
+    // than the splicing may spend.
+    if (!fOpen.empty() && fOpen.back().inRegion && (fFruitless += end - fPos) > FruitlessBudget()) return Refuse();
     fPos = end;
     return kStepped;
   }
@@ -168,6 +174,10 @@ private:
     open.role = fGrammar.RoleOf(element);
     open.inRegion = open.role != TRunGrammar::kOutside || (parent && parent->inRegion);
     fOpen.push_back(std::move(open));
+  }
+
+  std::uint64_t FruitlessBudget() const {
+    return std::max({kFruitless, fSource.Size() / kFruitlessShare, fRunBytes});
   }
 
   bool InHolder() const { return !fOpen.empty() && fOpen.back().role == TRunGrammar::kHolder; }

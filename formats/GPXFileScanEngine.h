@@ -13,8 +13,9 @@
 // time; once a run proves long, threads read jobs ahead, each guessed to
 // start at an item and kept only when the job before it ends right there. At
 // the first thing the lexer does not follow, and once it has followed more of
-// the grammar's regions without a run than the runs so far paid for, the rest
-// of the document is left as it stands. A marker is followed by the run's
+// the grammar's regions without a run than a small share of the document and
+// than the runs so far paid for, the rest of the document is left as it
+// stands. A marker is followed by the run's
 // line ends and, where short, blanks for its last line: the object model then
 // reports a fault after a run at the file's own line and column.
 

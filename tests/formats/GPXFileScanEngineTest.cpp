@@ -152,6 +152,34 @@ TEST(RunSplicer, AFaultAfterARunStandsWhereItStands) {
   }
 }
 
+// The runs the splicer cuts when its whole outline is read.
+std::size_t RunsSpliced(const std::string& document) {
+  const TToyGrammar grammar;
+  const TMemoryBytes source(document);
+  TRunSplicer splicer(grammar);
+  if (!splicer.Start(source)) return 0;
+  const std::unique_ptr<TXpStream> outline = splicer.Outline();
+  char buffer[1 << 16];
+  while (outline->Read(buffer, sizeof buffer) > 0) {
+  }
+  return splicer.RunCount();
+}
+
+// Lexing where no run stands costs a small share of the document: a lead of
+// 1.1 MiB without runs ends the splicing of a document of 4 MB, not that of
+// one of 40 MB, whose runs after it are still spliced.
+TEST(RunSplicer, ALeadWithoutRunsCostsOnlyItself) {
+  std::string lead;
+  while (lead.size() < 1153434) lead += "<j v=\"1\"/>\n";
+  for (const std::size_t size : {4u << 20, 40u << 20}) {
+    SCOPED_TRACE(size);
+    std::string document = "<doc><lead>" + lead + "</lead><run>" + Items(0, 100, "\n") + "</run></doc>\n<!-- ";
+    document.resize(size, 'x');
+    document += " -->";
+    EXPECT_EQ(RunsSpliced(document), size > (32u << 20) ? 1u : 0u);
+  }
+}
+
 // Big enough for threads: the jobs read ahead are kept, the values come out
 // in order.
 TEST(RunSplicer, ThreadsReadAheadAndEveryItemComesOutInOrder) {
