@@ -254,7 +254,9 @@ private:
     const std::uint64_t lineEnds = run.lineEnds.Count();
     // The marker takes the place of the run's first line, blanks that of its
     // last one, so that what follows stands where it stood.
-    std::uint64_t pad = lineEnds > 0 ? run.lineEnds.AfterLast() : length >= text.size() ? length - text.size() : kLongestPad + 1;
+    std::uint64_t pad = lineEnds > 0              ? run.lineEnds.AfterLast()
+                        : length >= text.size() ? length - text.size()
+                                                : kLongestPad + 1;
     const bool kept = pad <= kLongestPad;
     if (!kept && length < kLongestPad) return;  // left to the model: too short to matter
     // Positions lost, the blanks are only there to fill the model's reading

@@ -121,11 +121,14 @@ void TXpLineEnds::Add(std::string_view bytes) {
   // The LF of a CR LF whose CR ended the bytes before is part of its line end.
   const char* p = fEndsWithCR && *begin == '\n' ? begin + 1 : begin;
   const char* last = p > begin ? begin : nullptr;
-  for (const char* lf = p; (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)))); ++lf) {
+  const auto find = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+  };
+  for (const char* lf = p; (lf = find(lf, '\n')); ++lf) {
     ++fCount;
     last = lf;
   }
-  for (const char* cr = p; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))); ++cr) {
+  for (const char* cr = p; (cr = find(cr, '\r')); ++cr) {
     if (cr + 1 == end || cr[1] != '\n') ++fCount;
     if (!last || cr > last) last = cr;
   }
