@@ -158,9 +158,11 @@ TReadResult TGPXFile::Read(const TInput& input) {
     if (!source || !started.emplace().Start(*source)) return std::nullopt;
     TGPXSegmentScan& scan = *started;
     // What the object model made of the outline. A fault of the outline
-    // stands where it stands in the document, so the parser's report of it is
-    // the document's; when columns moved, or for a byte that does not decode,
-    // only the model's own read of the document gives the report.
+    // stands on the line it has in the document, and at its column unless a
+    // run on that line moved it, which the scan knows how far; so the
+    // parser's report of it is the document's. Where the scan cannot tell, or
+    // for a byte that does not decode, only the model's own read of the
+    // document gives the report.
     enum class TOutline { kLoaded, kFaultReported, kDocumentToRead };
     TOutline outcome = TOutline::kDocumentToRead;
     TReadResult result = loadAndWalk(
@@ -170,10 +172,12 @@ TReadResult TGPXFile::Read(const TInput& input) {
           try {
             if (model.LoadStream(*outline)) outcome = TOutline::kLoaded;
           } catch (const EXpParserError& error) {
-            if (scan.PositionsKept() && model.Errors().size() == 1) {
-              LogNotLoaded(input.file ? std::vector<WideString>{XpFormatMessage(
-                                            xpmErrorLine, {local->url, error.Line(), error.LinePos(), error.Message()})}
-                                      : model.Errors());
+            int line = error.Line(), column = error.LinePos();
+            if (model.Errors().size() == 1 && scan.PlaceInDocument(line, column)) {
+              const WideString url = input.file ? local->url : WideString();
+              LogNotLoaded(input.file || !scan.PositionsKept()
+                               ? std::vector<WideString>{XpFormatMessage(xpmErrorLine, {url, line, column, error.Message()})}
+                               : model.Errors());
               outcome = TOutline::kFaultReported;
             }
           } catch (...) {

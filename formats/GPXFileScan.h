@@ -79,6 +79,9 @@ public:
   // Whether a fault in the outline read so far stands at the line and column
   // it has in the document.
   bool PositionsKept() const { return fSplicer.PositionsKept(); }
+  // Turns the line and column of a fault in the outline into the document's;
+  // false when it cannot tell.
+  bool PlaceInDocument(int& line, int& column) const { return fSplicer.PlaceInDocument(line, column); }
   TRunSplicer::TGuesses Guesses() const { return fSplicer.Guesses(); }
 
 private:

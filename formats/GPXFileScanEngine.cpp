@@ -32,6 +32,9 @@ constexpr std::uint64_t kFruitlessShare = 32;
 struct TRunSplicer::TPart {
   std::uint64_t offset = 0, size = 0;
   std::string text;
+  // For a run's text: how many columns longer the run's last line is in the
+  // document than the text's.
+  std::int64_t shift = 0;
   std::uint64_t Length() const { return text.empty() ? size : text.size(); }
 };
 
@@ -68,6 +71,7 @@ public:
   // document's bytes from Copied() up to the lexer.
   std::uint64_t Known() const { return fClosed + (fPos - fCopied); }
   std::uint64_t Copied() const { return fCopied; }
+  std::uint64_t Lexed() const { return fPos; }
 
 private:
   struct TOpen {
@@ -265,10 +269,12 @@ private:
     fSplicer.fPositionsKept = fSplicer.fPositionsKept && kept;
     fFruitless = 0;
     fRunBytes += length;
+    const std::uint64_t lastLine = lineEnds > 0 ? run.lineEnds.AfterLast() : length;
+    const std::uint64_t lastLineOfText = lineEnds > 0 ? pad : text.size() + pad;
     text.append(static_cast<std::size_t>(lineEnds), '\n');
     text.append(static_cast<std::size_t>(pad), ' ');
-    Close({fCopied, run.begin - fCopied, {}});
-    Close({run.begin, 0, std::move(text)});
+    Close({fCopied, run.begin - fCopied, {}, 0});
+    Close({run.begin, 0, std::move(text), static_cast<std::int64_t>(lastLine - lastLineOfText)});
     fCopied = run.end;
     fSplicer.fRuns.push_back(std::move(run.items));
   }
@@ -285,7 +291,7 @@ private:
   TStep Finish() {
     if (!fFinished) {
       const std::uint64_t size = fSource.Size();
-      Close({fCopied, size - fCopied, {}});
+      Close({fCopied, size - fCopied, {}, 0});
       fCopied = fPos = size;
       fFinished = true;
     }
@@ -414,3 +420,59 @@ std::unique_ptr<TRunItems> TRunSplicer::Take(std::size_t index) {
 }
 
 std::unique_ptr<TXpStream> TRunSplicer::Outline() { return std::make_unique<TOutlineStream>(*this); }
+
+bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
+  if (fPositionsKept) return true;
+  if (!fDriver) return false;
+  // The outline from its start to the fault, line by line as the parser
+  // counts them; the runs' texts that end on the fault's line before it
+  // shifted it by what they stand for.
+  enum TWalk { kOn, kFound, kUnknown };
+  int atLine = 1, atColumn = 1;
+  bool afterCR = false;
+  std::int64_t shift = 0;
+  const auto walk = [&](std::string_view bytes) {
+    for (const char c : bytes) {
+      if (atLine == line && atColumn >= column) return kFound;
+      const bool lineEnd = c == '\r' || (c == '\n' && !afterCR);
+      afterCR = c == '\r';
+      if (lineEnd) {
+        if (atLine == line) return kUnknown;  // the line ends before the column
+        ++atLine;
+        atColumn = 1;
+        shift = 0;
+      } else if (c != '\n') {
+        if (atLine == line && static_cast<unsigned char>(c) >= 0x80) return kUnknown;
+        ++atColumn;
+      }
+    }
+    return kOn;
+  };
+  std::string buffer;
+  const auto walkSource = [&](std::uint64_t offset, std::uint64_t size) {
+    constexpr std::size_t kChunk = 64 << 10;
+    for (std::uint64_t done = 0; done < size;) {
+      buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done)));
+      buffer.resize(fSource->Read(offset + done, buffer.data(), buffer.size()));
+      if (buffer.empty()) return kUnknown;
+      if (const TWalk state = walk(buffer); state != kOn) return state;
+      done += buffer.size();
+    }
+    return kOn;
+  };
+  TWalk state = kOn;
+  for (const TPart& part : fParts) {
+    if (part.text.empty()) {
+      state = walkSource(part.offset, part.size);
+    } else if (state = walk(part.text); state == kFound) {
+      state = kUnknown;  // a fault within what stands for a run is none of the document's
+    }
+    if (state != kOn) break;
+    shift += part.shift;
+  }
+  if (state == kOn) state = walkSource(fDriver->Copied(), fDriver->Lexed() - fDriver->Copied());
+  if (state == kOn && atLine == line && atColumn >= column) state = kFound;
+  if (state != kFound) return false;
+  column += static_cast<int>(shift);
+  return true;
+}

@@ -133,6 +133,10 @@ public:
   // it has in the document; a run too long on one line to be padded leaves
   // the columns after it on that line shifted.
   bool PositionsKept() const { return fPositionsKept; }
+  // Turns the line and column of a fault in the outline read so far into
+  // those it has in the document; false when it cannot tell (a character
+  // that is not ASCII before the fault on its line).
+  bool PlaceInDocument(int& line, int& column) const;
   TGuesses Guesses() const { return fGuesses; }
 
 private:

@@ -13,6 +13,7 @@
 #include "formats/GPXFileScanEngine.h"
 #include "lib/verAziruzi/XpDOMDocument.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
+#include "lib/verAziruzi/XpExcept.h"
 
 namespace {
 
@@ -149,6 +150,51 @@ TEST(RunSplicer, AFaultAfterARunStandsWhereItStands) {
     EXPECT_FALSE(spliced.loaded);
     EXPECT_EQ(spliced.runs, 1u);
     EXPECT_EQ(spliced.error, FirstError(model));
+  }
+}
+
+// On one line, runs too long to be padded move the columns after them; the
+// splicer knows by how much and places a fault where the model reads it in
+// the document, also with a run the model read ahead of the fault. A
+// character that is not ASCII before the fault on its line leaves it
+// unknown.
+TEST(RunSplicer, AFaultOnTheLineOfLongRunsIsPlacedInTheDocument) {
+  const std::string runs = "<run>" + Items(0, 1000, "") + "</run><run>" + Items(0, 500, " ") + "</run>";
+  const std::string after = "<run>" + Items(0, 1000, "") + "</run>";
+  struct TCase {
+    std::string document;
+    bool known;
+  };
+  const TCase cases[] = {
+      {"<doc>" + runs + "<x></y>" + after + "</doc>", true},
+      {"<doc>\n" + runs + "\r\n" + runs + "<x></y>" + after + "</doc>", true},
+      {"<doc>" + runs + "<x>\xc3\xa9</y>" + after + "</doc>", false},
+  };
+  const TToyGrammar grammar;
+  for (const TCase& c : cases) {
+    const TMemoryBytes source(c.document);
+    TRunSplicer splicer(grammar);
+    ASSERT_TRUE(splicer.Start(source));
+    TXpObjModel model;
+    model.RaiseErrors = true;
+    const std::unique_ptr<TXpStream> outline = splicer.Outline();
+    int line = 0, column = 0;
+    WideString message;
+    try {
+      model.LoadStream(*outline);
+    } catch (const EXpParserError& error) {
+      line = error.Line();
+      column = error.LinePos();
+      message = error.Message();
+    }
+    ASSERT_GT(line, 0);
+    EXPECT_FALSE(splicer.PositionsKept());
+    EXPECT_GE(splicer.RunCount(), 2u);
+    ASSERT_EQ(splicer.PlaceInDocument(line, column), c.known);
+    if (!c.known) continue;
+    TXpObjModel whole;
+    EXPECT_FALSE(whole.LoadMemory(c.document.data(), static_cast<int>(c.document.size())));
+    EXPECT_EQ(XpWideToUtf8(XpFormatMessage(xpmErrorLine, {WideString(), line, column, message})), FirstError(whole));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "formats/GPXFile.h"
 #include "formats/GPXFileScan.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
+#include "lib/verAziruzi/XpExcept.h"
 #include "model/GPX.h"
 #include "tests/support/GPXDump.h"
 #include "tests/support/NotPlainPoints.h"
@@ -658,6 +659,40 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
   EXPECT_TRUE(LoadOutline(scan));
   EXPECT_GE(scan.RunCount(), 20u);
   EXPECT_GE(whole.BytesRead(), plain.size());
+}
+
+// A survey on one line, broken after its runs: their texts moved the columns
+// after them, by as much as the scan knows, so it places the fault where the
+// object model reads it in the document, from a file and from memory.
+TEST(GPXScanOutcome, AFaultAfterRunsOnOneLineStandsWhereItStands) {
+  std::string document = BigSurvey("", "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n");
+  std::erase_if(document, [](char c) { return c == '\n' || c == '\t'; });
+  const TMemoryBytes source(document);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(source));
+  TXpObjModel model;
+  model.SetIgnoreCase(true);
+  model.RaiseErrors = true;
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  int line = 0, column = 0;
+  try {
+    model.LoadStream(*outline);
+  } catch (const EXpParserError& error) {
+    line = error.Line();
+    column = error.LinePos();
+  }
+  EXPECT_EQ(line, 1);
+  EXPECT_GE(scan.RunCount(), 20u);
+  EXPECT_FALSE(scan.PositionsKept());
+  EXPECT_TRUE(scan.PlaceInDocument(line, column));
+  EXPECT_GT(column, static_cast<int>(document.size()) - 100);  // near the end
+  const std::string scanned = ReadString(document, true);
+  EXPECT_EQ(scanned, ReadString(document, false));
+  EXPECT_NE(scanned.find("Line: 1 Col: " + std::to_string(column) + " "), std::string::npos) << scanned.substr(0, 300);
+  TTempFolder folder{"gpxscan"};
+  const std::string path = folder.Path("one-line.gpx");
+  std::ofstream(path, std::ios::binary) << document;
+  EXPECT_EQ(ReadFile(path, true), ReadFile(path, false));
 }
 
 // Track segments that are not plain for a MiB tell that the file was written
