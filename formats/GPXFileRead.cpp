@@ -175,9 +175,8 @@ TReadResult TGPXFile::Read(const TInput& input) {
             int line = error.Line(), column = error.LinePos();
             if (model.Errors().size() == 1 && scan.PlaceInDocument(line, column)) {
               const WideString url = input.file ? local->url : WideString();
-              LogNotLoaded(input.file || !scan.PositionsKept()
-                               ? std::vector<WideString>{XpFormatMessage(xpmErrorLine, {url, line, column, error.Message()})}
-                               : model.Errors());
+              const WideString placed = XpFormatMessage(xpmErrorLine, {url, line, column, error.Message()});
+              LogNotLoaded(input.file || !scan.PositionsKept() ? std::vector<WideString>{placed} : model.Errors());
               outcome = TOutline::kFaultReported;
             }
           } catch (...) {
