@@ -464,6 +464,8 @@ bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
   for (const TPart& part : fParts) {
     if (part.text.empty()) {
       state = walkSource(part.offset, part.size);
+    } else if (atLine == line && atColumn >= column) {
+      state = kFound;  // right before a run
     } else if (state = walk(part.text); state == kFound) {
       state = kUnknown;  // a fault within what stands for a run is none of the document's
     }
