@@ -770,4 +770,36 @@ TEST(GPXScanMutations, EveryMutantReadsAsTheObjectModelReads) {
   EXPECT_GT(scanned, 300);
 }
 
+// Small faults after runs on one line, too long to be padded: the scan places
+// each where the object model reads it in the document, or leaves it to the
+// model.
+TEST(GPXScanMutations, FaultsAfterLongRunsOnOneLineReadAsTheObjectModelReads) {
+  std::string points;
+  for (int i = 0; i < 100; ++i)
+    points += "<trkpt lat=\"1." + std::to_string(i) + "\" lon=\"2\"><ele>3</ele><name>n</name></trkpt>";
+  const std::string original = "<gpx><trk><name>a\tb</name><trkseg>" + points + "</trkseg><trkseg> " + points +
+                               "</trkseg></trk><trk><name>tail</name><trkseg>" + points + "</trkseg></trk></gpx>";
+  {
+    const TMemoryBytes source(original);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_TRUE(LoadOutline(scan));
+    EXPECT_FALSE(scan.PositionsKept());  // the runs moved the columns after them
+  }
+  const std::string pieces[] = {"<", ">", "/", "&", "\r", "\n", "\t", "\xc3\xa9", "\xff", "<x>", "</x>", "</trkseg>"};
+  std::mt19937 random(20261212);
+  int scanned = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string mutant = original;
+    const std::size_t at = original.size() / 3 + random() % (original.size() * 2 / 3);
+    if (random() % 2)
+      mutant.insert(at, pieces[random() % std::size(pieces)]);
+    else
+      mutant.erase(at, 1 + random() % 3);
+    if (RunsScanned(mutant) > 0) ++scanned;
+    ASSERT_EQ(ReadString(mutant, true), ReadString(mutant, false)) << "mutant " << i << ":\n" << mutant;
+  }
+  EXPECT_GT(scanned, 300);
+}
+
 }  // namespace
