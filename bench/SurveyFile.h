@@ -1,8 +1,9 @@
 #pragma once
 
-// What the GPX benchmarks share: the survey file of the synthetic lake in the
-// program's dialect, written once per size, and a run of the measured part in a
-// fresh process, so that its peak memory is its own.
+// What the GPX benchmarks share: a folder of their own for each run, the
+// survey file of the synthetic lake in the program's dialect, written once per
+// size and run, and a run of the measured part in a fresh process, so that its
+// peak memory is its own.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "model/GPX.h"
 #include "platform/NumberText.h"
 #include "tests/support/SyntheticLake.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -56,10 +58,17 @@ inline int PointsArgument(int argc, char** argv) {
   return parsed && *parsed >= 1 && *parsed <= 20000000 ? static_cast<int>(*parsed) : 0;
 }
 
+// A file of that name in this run's own folder under TMPDIR, made at the first
+// call and removed with all in it when the program ends: two runs at once never
+// share a file. The processes a run starts are given their files' paths.
+inline std::string RunFile(const std::string& name) {
+  static const TTempFolder folder("shoalwright-bench");
+  return folder.Path(name);
+}
+
 // The survey file of that many points, written when it is not there yet.
 inline std::string SurveyFile(int points) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("gpxload-bench-" + numtext::FormatInt(points) + ".gpx")).string();
+  const std::string path = RunFile("survey-" + numtext::FormatInt(points) + ".gpx");
   if (!std::filesystem::exists(path)) {
     std::cout << "writing " << path << "\n";
     const std::string partial = path + ".part";

@@ -13,10 +13,16 @@
 // The variants, from the synthetic lake's survey in the program's dialect of
 // about `points` track points (default 1 000 000, about 290 MB):
 //   plain        the survey itself
+//   upper-case   the survey with its points written <TRKPT>
 //   odd-start    one segment that is not plain (a comment in a point) first,
 //   odd-middle   in the middle,
 //   odd-end      last
+//   odd-lead     1.1 MiB of segments that are not plain first, then about
+//                100 MB of plain ones
 //   broken-end   the last segment malformed (an end tag that does not match)
+//   broken-one-line
+//                the same on one line, whose fault only the object model's
+//                own read reports
 //   broken-start the track's name malformed (an entity never declared), which
 //                only the parser tells
 //   undecodable-end
@@ -27,11 +33,13 @@
 //   plain-200k   a survey of 200 000 points
 //   sparse-1g    a 1 GiB sparse file that starts <gpx><trk><trkseg>
 // The broken, the undecodable and the sparse files are refused by ours and
-// with the scan off.
+// with the scan off. Each run writes its files into a folder of its own under
+// TMPDIR, removed at its end.
 
 #include <pugixml.hpp>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +111,9 @@ int ReadPugixml(const std::string& path, const std::string& resultFile) {
   double sum = 0;
   for (pugi::xml_node track : doc.child("gpx").children("trk"))
     for (pugi::xml_node segment : track.children("trkseg"))
-      for (pugi::xml_node point : segment.children("trkpt")) {
+      for (pugi::xml_node point : segment.children()) {
+        // The points in any letter case, as ours reads them.
+        if (strcasecmp(point.name(), "trkpt") != 0) continue;
         sum += Number(point.attribute("lat").value()) + Number(point.attribute("lon").value()) +
                Number(point.child("extensions").child("h:depth").child_value());
         ++points;
@@ -202,7 +212,7 @@ std::string Derived(const std::string& surveyPath, const std::string& name,
 }
 
 std::string SparseFile() {
-  const std::string path = (std::filesystem::temp_directory_path() / "gpxload-bench-sparse-1g.gpx").string();
+  const std::string path = survey::RunFile("sparse-1g.gpx");
   if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != (std::uintmax_t{1} << 30)) {
     const std::string head = "<gpx><trk><trkseg>";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -236,15 +246,44 @@ std::vector<Variant> Variants(int points) {
   };
   return {
       {"plain", false, survey},
+      {"upper-case", false,
+       [survey] {
+         return Derived(survey(), "upper-case", [](std::string& text) {
+           for (std::size_t at = text.find("trkpt"); at != std::string::npos; at = text.find("trkpt", at))
+             text.replace(at, 5, "TRKPT");
+         });
+       }},
       odd("odd-start", 0),
       odd("odd-middle", 0.5),
       odd("odd-end", -1),
+      {"odd-lead", false,
+       [survey] {
+         return Derived(survey(), "odd-lead", [](std::string& text) {
+           const auto segmentsFrom = [&](std::size_t from, std::size_t bytes) {
+             std::size_t end = from;
+             while (end - from < bytes) end = text.find("</trkseg>", end) + 9;
+             return end;
+           };
+           const std::size_t first = text.find("<trkseg>");
+           const std::size_t oddEnd = segmentsFrom(first, 1153434);  // 1.1 MiB
+           const std::size_t plainEnd = segmentsFrom(oddEnd, 100000000);
+           text = text.substr(0, first) + gpxtext::WithEveryPointNotPlain(text.substr(first, oddEnd - first)) +
+                  text.substr(oddEnd, plainEnd - oddEnd) + text.substr(text.rfind("</trkseg>") + 9);
+         });
+       }},
       {"broken-end", true,
        [survey] {
          return Derived(survey(), "broken-end", [](std::string& text) {
            const std::size_t content = FirstPointContent(text, -1);
            const std::size_t close = text.find("</trkpt>", content);
            text.replace(close, 8, "</trkpx>");
+         });
+       }},
+      {"broken-one-line", true,
+       [survey] {
+         return Derived(survey(), "broken-one-line", [](std::string& text) {
+           text.replace(text.find("</trkpt>", FirstPointContent(text, -1)), 8, "</trkpx>");
+           std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
          });
        }},
       {"broken-start", true,

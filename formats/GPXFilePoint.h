@@ -46,22 +46,11 @@ inline constexpr std::string_view kFieldNames[kFieldCount] = {
     "time", "ele", "magvar", "geoidheight", "name", "cmt", "desc", "src", "link", "sym",
     "type", "fix", "sat", "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid", "extensions"};
 
-// Whether a name is `lower` in any letter case of its ASCII letters.
-template <class Char>
-bool SameAsLower(std::basic_string_view<Char> name, std::string_view lower) {
-  if (name.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    const Char c = name[i];
-    if ((c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - 'A' + 'a') : c) != Char(lower[i])) return false;
-  }
-  return true;
-}
-
 // The field a local name stands for; -1 for none.
 template <class Char>
 int FieldIndex(std::basic_string_view<Char> name) {
   for (int i = 0; i < kFieldCount; ++i)
-    if (SameAsLower(name, kFieldNames[i])) return i;
+    if (XpSameAsciiCase(name, kFieldNames[i])) return i;
   return -1;
 }
 
@@ -71,13 +60,13 @@ int FieldIndex(std::basic_string_view<Char> name) {
 // depth of another program. `level` 0 is a child of the extensions.
 template <class Char>
 bool IsOurDepth(std::basic_string_view<Char> name, int level) {
-  return level == 0 && SameAsLower(name, "h:depth");
+  return level == 0 && XpSameAsciiCase(name, std::string_view("h:depth"));
 }
 
 template <class Char>
 bool IsForeignDepth(std::basic_string_view<Char> name, int level) {
   const std::size_t colon = name.rfind(Char(':'));
-  return !IsOurDepth(name, level) && SameAsLower(colon == name.npos ? name : name.substr(colon + 1), "depth");
+  return !IsOurDepth(name, level) && XpSameAsciiCase(colon == name.npos ? name : name.substr(colon + 1), std::string_view("depth"));
 }
 
 // What the points of one segment carry as depth, in document order.

@@ -36,7 +36,7 @@ const TXpNode* LastByPath(const TXpNode* node, std::u16string_view path) {
   return const_cast<TXpNode*>(node)->SelectNodes(WideString(path))->Last();
 }
 
-class TFileBytes : public TGPXByteSource {
+class TFileBytes : public TByteSource {
 public:
   explicit TFileBytes(const localfiles::TReadableFile& file) : fFile(file) {}
   std::uint64_t Size() const override { return fFile.Size(); }
@@ -144,52 +144,59 @@ TReadResult TGPXFile::Read(const TInput& input) {
   // Its points and threads are gone before the model reads the document
   // itself, so that a read it did not report costs no more memory than the
   // model's own.
-  bool scanned = false;
-  if (ScanPlainSegments) {
+  const auto readThroughScan = [&]() -> std::optional<TReadResult> {
     const std::optional<TLocalFile> local = input.file ? LocalFile(input.name) : std::nullopt;
     std::optional<localfiles::TReadableFile> file;
-    std::unique_ptr<TGPXByteSource> source;
+    std::unique_ptr<TByteSource> source;
     if (input.file && local) {
       file.emplace(local->path);
       if (file->IsOpen()) source = std::make_unique<TFileBytes>(*file);
     } else if (!input.file) {
-      source = std::make_unique<TGPXMemoryBytes>(input.bytes);
+      source = std::make_unique<TMemoryBytes>(input.bytes);
     }
-    TGPXSegmentScan scan;
-    if (source && scan.Start(*source)) {
-      // A fault of the outline stands where it stands in the document, so the
-      // parser's report of it is the document's; when columns moved, or for a
-      // byte that does not decode, the model reads the document itself for its
-      // report.
-      bool reported = true;
-      TReadResult result = loadAndWalk(
-          [&](TXpObjModel& model) {
-            const std::unique_ptr<TXpStream> outline = scan.Outline();
-            model.RaiseErrors = true;
-            try {
-              return model.LoadStream(*outline) || (reported = false);
-            } catch (const EXpParserError& error) {
-              if (!scan.PositionsKept() || model.Errors().size() != 1) return reported = false;
-              LogNotLoaded(input.file ? std::vector<WideString>{XpFormatMessage(
-                                            xpmErrorLine, {local->url, error.Line(), error.LinePos(), error.Message()})}
-                                      : model.Errors());
-            } catch (...) {
-              // A byte that does not decode is reported where the character
-              // filter's reading ahead met it, which depends on how the bytes
-              // before it fell into its buffer.
-              reported = false;
+    std::optional<TGPXSegmentScan> started;
+    if (!source || !started.emplace().Start(*source)) return std::nullopt;
+    TGPXSegmentScan& scan = *started;
+    // What the object model made of the outline. A fault of the outline
+    // stands on the line it has in the document, and at its column unless a
+    // run on that line moved it, which the scan knows how far; so the
+    // parser's report of it is the document's. Where the scan cannot tell, or
+    // for a byte that does not decode, only the model's own read of the
+    // document gives the report.
+    enum class TOutline { kLoaded, kFaultReported, kDocumentToRead };
+    TOutline outcome = TOutline::kDocumentToRead;
+    TReadResult result = loadAndWalk(
+        [&](TXpObjModel& model) {
+          const std::unique_ptr<TXpStream> outline = scan.Outline();
+          model.RaiseErrors = true;
+          try {
+            if (model.LoadStream(*outline)) outcome = TOutline::kLoaded;
+          } catch (const EXpParserError& error) {
+            int line = error.Line(), column = error.LinePos();
+            if (model.Errors().size() == 1 && scan.PlaceInDocument(line, column)) {
+              const WideString url = input.file ? local->url : WideString();
+              const WideString placed = XpFormatMessage(xpmErrorLine, {url, line, column, error.Message()});
+              LogNotLoaded(input.file || !scan.PositionsKept() ? std::vector<WideString>{placed} : model.Errors());
+              outcome = TOutline::kFaultReported;
             }
-            return false;
-          },
-          &scan);
-      if (reported) return result;
-      mLog.resize(logBefore);
-      scanned = true;
-    }
-  }
-  // The allocator keeps what the scan's threads freed for those threads;
-  // given back, it serves the model's read.
-  if (scanned) malloc_trim(0);
+          } catch (...) {
+            // A byte that does not decode is reported where the character
+            // filter's reading ahead met it, which depends on how the bytes
+            // before it fell into its buffer.
+          }
+          return outcome == TOutline::kLoaded;
+        },
+        &scan);
+    if (outcome != TOutline::kDocumentToRead) return result;
+    mLog.resize(logBefore);
+    started.reset();
+    // The allocator keeps what the scan's threads freed for those threads;
+    // given back, it serves the model's read.
+    malloc_trim(0);
+    return std::nullopt;
+  };
+  if (ScanPlainSegments)
+    if (std::optional<TReadResult> result = readThroughScan()) return *std::move(result);
   if (input.file)
     return loadAndWalk([&](TXpObjModel& model) { return LoadDocument(model, input.name, " (LoadDataSource"); }, nullptr);
   return loadAndWalk(

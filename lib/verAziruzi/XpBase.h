@@ -33,6 +33,20 @@ constexpr std::string_view XpTrimXmlWhitespace(std::string_view text) {
   return text;
 }
 
+// The library's one rule of letter case: whether two texts are the same but
+// for the case of their ASCII letters, for code units of any width (the two
+// may differ: a name read from bytes against one of the object model).
+template <class A, class B>
+constexpr bool XpSameAsciiCase(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+  const auto lower = [](auto unit) {
+    return static_cast<char32_t>(unit >= 'A' && unit <= 'Z' ? unit - 'A' + 'a' : unit);
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 // The library's version times 10000.
 inline constexpr int XpVersionNumber = 25700;
 

@@ -57,7 +57,7 @@ protected:
   bool fFreeStream;
   TXpStream* fStream;
   std::int64_t fStreamPos = 0;   // the stream's position after the last transfer
-  std::int64_t fStreamSize = 0;  // taken once at creation
+  std::int64_t fStreamSize = 0;  // taken once at creation: the input filter reads no further
 };
 
 // Decodes a document: byte-order-mark detection, UTF-8, UTF-16 (both byte

@@ -51,7 +51,10 @@ bool TXpInCharFilter::NeedBytes(int count) {
       }
       Reserve(size, fBufEnd);
     }
-    const std::int64_t read = fStream->Read(fBuffer.get() + fBufEnd, Capacity() - fBufEnd);
+    // The document is the bytes the stream held when the filter was made: a
+    // file that grows meanwhile (a logger appending) is read to that size.
+    const std::int64_t wanted = std::min<std::int64_t>(Capacity() - fBufEnd, fStreamSize - fStreamPos);
+    const std::int64_t read = fStream->Read(fBuffer.get() + fBufEnd, wanted);
     if (read <= 0) {
       fStreamSize = fStreamPos;  // the stream ended early: it was cut while we read
       break;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "lib/verAziruzi/XpDOMDtd.h"
+#include "lib/verAziruzi/XpPlainScan.h"
 #include "lib/verAziruzi/XpDOMWriter.h"
 #include "lib/verAziruzi/XpXPath.h"
 
@@ -358,17 +359,8 @@ void TXpTreeWalker::Gather(TXpBaseAxis* axis, const std::vector<WideString>& nam
 // String routines
 
 WideString XpNormalizeSpace(const WideString& text) {
-  WideString result;
-  bool pendingSpace = false;
-  for (char16_t unit : text) {
-    if (XpIsXmlWhitespace(unit)) {
-      pendingSpace = !result.empty();
-      continue;
-    }
-    if (pendingSpace) result += u' ';
-    pendingSpace = false;
-    result += unit;
-  }
+  WideString result = text;
+  XpNormalizeBlanks(result);
   return result;
 }
 

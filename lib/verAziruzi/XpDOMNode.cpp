@@ -46,12 +46,7 @@ void XpCheckXmlName(const WideString& name) {
 
 char16_t XpAsciiUpper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit; }
 
-bool XpSameAsciiText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (XpAsciiUpper(a[i]) != XpAsciiUpper(b[i])) return false;
-  return true;
-}
+bool XpSameAsciiText(std::u16string_view a, std::u16string_view b) { return XpSameAsciiCase(a, b); }
 
 // ---------------------------------------------------------------------------
 // Memory. Nodes are allocated in size classes of 16 bytes from slabs that are

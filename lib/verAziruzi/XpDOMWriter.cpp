@@ -81,15 +81,7 @@ void AppendQuoted(WideString& out, std::u16string_view value) {
 // the markup early ("--" or a final '-' in a comment, "?>" in an instruction),
 // so the output stays well-formed; every other unit is kept.
 void AppendProcessingInstruction(WideString& out, const TXpNode* instruction) {
-  out += u"<?";
-  out += instruction->NodeName();
-  out += u' ';
-  const std::u16string_view data = instruction->NodeValue();
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    out += data[i];
-    if (data[i] == u'?' && i + 1 < data.size() && data[i + 1] == u'>') out += u' ';
-  }
-  out += u"?>";
+  XpAppendInstruction<WideString, char16_t>(out, instruction->NodeName(), instruction->NodeValue());
 }
 
 // lineBreak, when not empty, replaces every LF.

@@ -16,6 +16,26 @@ class TXpText;
 class TXpCDataSection;
 class TXpComment;
 
+// A processing instruction as the writer writes it, appended to out: its
+// target, a space and its data, with a space put into every "?>" of the data
+// so that it cannot end the instruction early.
+template <class Text, class Char>
+void XpAppendInstruction(Text& out, std::basic_string_view<Char> target, std::basic_string_view<Char> data) {
+  out += Char('<');
+  out += Char('?');
+  out += target;
+  out += Char(' ');
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    out += data[i];
+    if (data[i] == Char('?') && i + 1 < data.size() && data[i + 1] == Char('>')) out += Char(' ');
+  }
+  out += Char('?');
+  out += Char('>');
+}
+inline void XpAppendInstruction(std::string& out, std::string_view target, std::string_view data) {
+  XpAppendInstruction<std::string, char>(out, target, data);
+}
+
 // The XmlDocument text of a node.
 WideString XpWriteNode(const TXpNode* node);
 // The same text appended to out, for a caller that joins many nodes.

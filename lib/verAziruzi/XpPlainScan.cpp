@@ -39,8 +39,6 @@ constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
 bool Is(char c, std::uint8_t bits) { return kClasses[static_cast<unsigned char>(c)] & bits; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool StartsWith(std::string_view bytes, std::size_t at, std::string_view text) {
   return bytes.size() - at >= text.size() && bytes.compare(at, text.size(), text) == 0;
 }
@@ -59,13 +57,6 @@ TXpMarkup Make(TXpMarkup::TKind kind, std::size_t end, std::string_view name = {
 }
 
 }  // namespace
-
-bool XpSameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // Encodings
@@ -117,27 +108,32 @@ bool XpDeclarationScansAsAscii(std::string_view declaration) {
     if (name == "encoding") {
       bool known = false;
       for (const std::string_view each : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1252"})
-        known = known || XpSameAscii(value, each);
+        known = known || XpSameAsciiCase(value, each);
       if (!known) return false;
     }
   }
 }
 
-std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast) {
+void TXpLineEnds::Add(std::string_view bytes) {
+  if (bytes.empty()) return;
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
-  std::size_t count = 0;
-  const char* last = nullptr;
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
-    ++count;
-    last = p;
+  // The LF of a CR LF whose CR ended the bytes before is part of its line end.
+  const char* p = fEndsWithCR && *begin == '\n' ? begin + 1 : begin;
+  const char* last = p > begin ? begin : nullptr;
+  const auto find = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+  };
+  for (const char* lf = p; (lf = find(lf, '\n')); ++lf) {
+    ++fCount;
+    last = lf;
   }
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))); ++p) {
-    if (p + 1 == end || p[1] != '\n') ++count;
-    if (!last || p > last) last = p;
+  for (const char* cr = p; (cr = find(cr, '\r')); ++cr) {
+    if (cr + 1 == end || cr[1] != '\n') ++fCount;
+    if (!last || cr > last) last = cr;
   }
-  afterLast = last ? static_cast<std::size_t>(end - last - 1) : bytes.size();
-  return count;
+  fAfterLast = last ? static_cast<std::uint64_t>(end - last - 1) : fAfterLast + bytes.size();
+  fEndsWithCR = end[-1] == '\r';
 }
 
 // ---------------------------------------------------------------------------
@@ -339,10 +335,10 @@ bool TXpPlainReader::Attributes(std::string& markup) {
   while (MoreAttributes()) {
     std::string_view name, value;
     if (!Attribute(name, value, true) || count == std::size(names)) return false;
-    if (XpSameAscii(name.substr(0, 3), "xml")) return false;
+    if (XpSameAsciiCase(name.substr(0, 3), std::string_view("xml"))) return false;
     // The object model may take names alike but for their letter case as one.
     for (std::size_t i = 0; i < count; ++i)
-      if (XpSameAscii(names[i], name)) return false;
+      if (XpSameAsciiCase(names[i], name)) return false;
     names[count++] = name;
     TXpPlainMarkup::Attribute(markup, name, value);
   }

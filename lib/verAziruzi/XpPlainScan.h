@@ -73,9 +73,6 @@ void XpNormalizeBlanks(Text& text) {
   XpCollapseBlankRuns(text, [](Char c) { return XpIsXmlWhitespace(c); });
 }
 
-// Whether two texts are the same but for the letter case of ASCII letters.
-bool XpSameAscii(std::string_view a, std::string_view b);
-
 // The object model keeps the blanks of these elements as they stand.
 template <class Char>
 constexpr bool XpKeepsBlanks(std::basic_string_view<Char> element) {
@@ -96,9 +93,21 @@ bool XpScansAsAscii(std::string_view head, std::size_t& markupStart);
 // there: its values plain, each in its own quotes.
 bool XpDeclarationScansAsAscii(std::string_view declaration);
 
-// The line ends in bytes as the parser counts them (LF, CR LF, a CR alone),
-// and how many bytes follow the last one (all of them without one).
-std::size_t XpCountLineEnds(std::string_view bytes, std::size_t& afterLast);
+// The line ends of bytes as the parser counts them (LF, CR LF, a CR alone),
+// and how many bytes follow the last one, over bytes given in any number of
+// pieces: a CR LF split between two pieces is one line end.
+class TXpLineEnds {
+public:
+  void Add(std::string_view bytes);
+  std::uint64_t Count() const { return fCount; }
+  // The bytes after the last line end (all of them without one).
+  std::uint64_t AfterLast() const { return fAfterLast; }
+
+private:
+  std::uint64_t fCount = 0;
+  std::uint64_t fAfterLast = 0;
+  bool fEndsWithCR = false;
+};
 
 // ---------------------------------------------------------------------------
 // The lexer: the document as the parser divides it
@@ -253,7 +262,7 @@ bool TXpPlainReader::Content(std::string_view openName, int level, int levels, s
     std::string_view name;
     // Names in the xml namespaces, and elements whose blanks the model keeps,
     // are the parser's to judge.
-    if (!Name(name, true) || level >= levels || XpSameAscii(name.substr(0, 3), "xml") || XpKeepsBlanks(name) ||
+    if (!Name(name, true) || level >= levels || XpSameAsciiCase(name.substr(0, 3), std::string_view("xml")) || XpKeepsBlanks(name) ||
         !visit.Enter(name, level))
       return false;
     TXpPlainMarkup::Open(markup, name);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "formats/GPXFile.h"
 #include "formats/GPXFileScan.h"
 #include "lib/verAziruzi/XpDOMObjModel.h"
+#include "lib/verAziruzi/XpExcept.h"
 #include "model/GPX.h"
 #include "tests/support/GPXDump.h"
 #include "tests/support/NotPlainPoints.h"
@@ -54,7 +56,7 @@ std::string ReadFile(const std::string& path, bool scan) {
 
 // The runs the scan cuts when its whole outline is read.
 std::size_t RunsScanned(const std::string& bytes) {
-  const TGPXMemoryBytes source(bytes);
+  const TMemoryBytes source(bytes);
   TGPXSegmentScan scan;
   if (!scan.Start(source)) return 0;
   const std::unique_ptr<TXpStream> outline = scan.Outline();
@@ -379,6 +381,8 @@ struct TBig {
 
 const std::string kOddPoint = "<trkpt lat=\"1\" lon=\"2\"><!-- a note --></trkpt>\n";
 
+bool LoadOutline(TGPXSegmentScan& scan);
+
 // Each file a test of its own: under the sanitizers the object model's read of
 // one takes long, and the files are read side by side.
 class GPXScanBig : public ::testing::TestWithParam<TBig> {};
@@ -407,6 +411,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TBig{"ABrokenSegmentAtTheEnd", "",
                            "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n", "File not loaded"}),
     [](const ::testing::TestParamInfo<TBig>& info) { return std::string(info.param.name); });
+
+// The threads' guesses find points in any letter case, as the reader takes
+// them: in a survey written <TRKPT> every guess is kept, as in one written
+// <trkpt>.
+TEST(GPXScanOutcome, GuessesFindPointsInAnyLetterCase) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no threads to guess";
+  std::string capitals = BigSurvey("", "");
+  for (std::size_t at = capitals.find("trkpt"); at != std::string::npos; at = capitals.find("trkpt", at))
+    capitals.replace(at, 5, "TRKPT");
+  for (const std::string& document : {BigSurvey("", ""), capitals}) {
+    SCOPED_TRACE(document == capitals ? "<TRKPT>" : "<trkpt>");
+    const TMemoryBytes source(document);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_TRUE(LoadOutline(scan));
+    EXPECT_GE(scan.RunCount(), 20u);
+    EXPECT_GT(scan.Guesses().kept, 4u);
+    EXPECT_EQ(scan.Guesses().dropped, 0u);
+  }
+  EXPECT_EQ(ReadString(capitals, true), ReadString(capitals, false));
+}
 
 // A survey of segments of every length, of points of every shape and size,
 // among them now and then one the scan leaves to the object model, big enough
@@ -502,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GPXScanStress, ::testing::Values(1u, 2u, 3u, 4u,
 
 // Bytes that count what the scan reads of them; the jobs read on several
 // threads at once.
-class TCountedBytes : public TGPXByteSource {
+class TCountedBytes : public TByteSource {
 public:
   // The document, followed by `zeros` zero bytes, as a sparse file reads.
   explicit TCountedBytes(std::string document, std::uint64_t zeros = 0)
@@ -523,6 +548,58 @@ private:
   const std::uint64_t fSize;
   mutable std::atomic<std::uint64_t> fRead{0};
 };
+
+// Whether the object model loads the outline.
+bool LoadOutline(TGPXSegmentScan& scan);
+
+// Bytes that count the reads of them that end between the CR and the LF of
+// a line end.
+class TSplitLineEnds : public TByteSource {
+public:
+  explicit TSplitLineEnds(std::string document) : fDocument(std::move(document)) {}
+  std::uint64_t Size() const override { return fDocument.size(); }
+  std::size_t Read(std::uint64_t offset, char* to, std::size_t size) const override {
+    const TMemoryBytes bytes(fDocument);
+    const std::size_t got = bytes.Read(offset, to, size);
+    const std::uint64_t end = offset + got;
+    if (end > 0 && end < fDocument.size() && fDocument[end - 1] == '\r' && fDocument[end] == '\n') ++fSplits;
+    return got;
+  }
+  int Splits() const { return fSplits; }
+
+private:
+  const std::string fDocument;
+  mutable std::atomic<int> fSplits{0};
+};
+
+// A CR LF split between two of the scan's reads is one line end: a fault
+// after the run stands where the object model puts it. Between the points
+// stand blank lines, enough for a read to end among them, and the points'
+// lengths move the ends of the reads over every byte of them.
+TEST(GPXScanOutcome, ACRLFSplitBetweenReadsIsOneLineEnd) {
+  int splits = 0;
+  std::string blankLines;
+  for (int i = 0; i < 40; ++i) blankLines += "\r\n";
+  for (std::size_t nameLength = 0; nameLength < 60; ++nameLength) {
+    const std::string point = "<trkpt lat=\"1\" lon=\"2\"><name>" + std::string(nameLength, 'n') + "</name></trkpt>";
+    std::string points;
+    std::size_t lines = 0;
+    for (; points.size() < (100u << 10); lines += blankLines.size() / 2) points += point + blankLines;
+    const std::string document =
+        kProlog + kRoot + "<trk><trkseg>\r\n" + points + "</trkseg></trk>\r\n<x></y></gpx>\r\n";
+    const TSplitLineEnds source(document);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_FALSE(LoadOutline(scan));
+    if (source.Splits() == 0) continue;
+    splits += source.Splits();
+    SCOPED_TRACE("points of " + std::to_string(point.size()) + " bytes");
+    const std::string scanned = ReadString(document, true);
+    EXPECT_EQ(scanned, ReadString(document, false));
+    EXPECT_NE(scanned.find("Line: " + std::to_string(6 + lines) + " Col: 7"), std::string::npos) << scanned;
+  }
+  EXPECT_GE(splits, 20);  // the test reached the fault
+}
 
 // Whether the object model loads the outline.
 bool LoadOutline(TGPXSegmentScan& scan) {
@@ -582,6 +659,40 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
   EXPECT_TRUE(LoadOutline(scan));
   EXPECT_GE(scan.RunCount(), 20u);
   EXPECT_GE(whole.BytesRead(), plain.size());
+}
+
+// A survey on one line, broken after its runs: their texts moved the columns
+// after them, by as much as the scan knows, so it places the fault where the
+// object model reads it in the document, from a file and from memory.
+TEST(GPXScanOutcome, AFaultAfterRunsOnOneLineStandsWhereItStands) {
+  std::string document = BigSurvey("", "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpx></trkseg></trk>\n");
+  std::erase_if(document, [](char c) { return c == '\n' || c == '\t'; });
+  const TMemoryBytes source(document);
+  TGPXSegmentScan scan;
+  ASSERT_TRUE(scan.Start(source));
+  TXpObjModel model;
+  model.SetIgnoreCase(true);
+  model.RaiseErrors = true;
+  const std::unique_ptr<TXpStream> outline = scan.Outline();
+  int line = 0, column = 0;
+  try {
+    model.LoadStream(*outline);
+  } catch (const EXpParserError& error) {
+    line = error.Line();
+    column = error.LinePos();
+  }
+  EXPECT_EQ(line, 1);
+  EXPECT_GE(scan.RunCount(), 20u);
+  EXPECT_FALSE(scan.PositionsKept());
+  EXPECT_TRUE(scan.PlaceInDocument(line, column));
+  EXPECT_GT(column, static_cast<int>(document.size()) - 100);  // near the end
+  const std::string scanned = ReadString(document, true);
+  EXPECT_EQ(scanned, ReadString(document, false));
+  EXPECT_NE(scanned.find("Line: 1 Col: " + std::to_string(column) + " "), std::string::npos) << scanned.substr(0, 300);
+  TTempFolder folder{"gpxscan"};
+  const std::string path = folder.Path("one-line.gpx");
+  std::ofstream(path, std::ios::binary) << document;
+  EXPECT_EQ(ReadFile(path, true), ReadFile(path, false));
 }
 
 // Track segments that are not plain for a MiB tell that the file was written
@@ -656,6 +767,38 @@ TEST(GPXScanMutations, EveryMutantReadsAsTheObjectModelReads) {
     ASSERT_EQ(ReadString(mutant, true), ReadString(mutant, false)) << "mutant " << i << ":\n" << mutant;
   }
   // The mutants must also reach the scan, or the comparison proves nothing.
+  EXPECT_GT(scanned, 300);
+}
+
+// Small faults after runs on one line, too long to be padded: the scan places
+// each where the object model reads it in the document, or leaves it to the
+// model.
+TEST(GPXScanMutations, FaultsAfterLongRunsOnOneLineReadAsTheObjectModelReads) {
+  std::string points;
+  for (int i = 0; i < 100; ++i)
+    points += "<trkpt lat=\"1." + std::to_string(i) + "\" lon=\"2\"><ele>3</ele><name>n</name></trkpt>";
+  const std::string original = "<gpx><trk><name>a\tb</name><trkseg>" + points + "</trkseg><trkseg> " + points +
+                               "</trkseg></trk><trk><name>tail</name><trkseg>" + points + "</trkseg></trk></gpx>";
+  {
+    const TMemoryBytes source(original);
+    TGPXSegmentScan scan;
+    ASSERT_TRUE(scan.Start(source));
+    EXPECT_TRUE(LoadOutline(scan));
+    EXPECT_FALSE(scan.PositionsKept());  // the runs moved the columns after them
+  }
+  const std::string pieces[] = {"<", ">", "/", "&", "\r", "\n", "\t", "\xc3\xa9", "\xff", "<x>", "</x>", "</trkseg>"};
+  std::mt19937 random(20261212);
+  int scanned = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string mutant = original;
+    const std::size_t at = original.size() / 3 + random() % (original.size() * 2 / 3);
+    if (random() % 2)
+      mutant.insert(at, pieces[random() % std::size(pieces)]);
+    else
+      mutant.erase(at, 1 + random() % 3);
+    if (RunsScanned(mutant) > 0) ++scanned;
+    ASSERT_EQ(ReadString(mutant, true), ReadString(mutant, false)) << "mutant " << i << ":\n" << mutant;
+  }
   EXPECT_GT(scanned, 300);
 }
 

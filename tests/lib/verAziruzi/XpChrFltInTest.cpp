@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/verAziruzi/XpChrFlt.h"
+#include "lib/verAziruzi/XpDOMObjModel.h"
 #include "lib/verAziruzi/XpExcept.h"
 
 namespace {
@@ -394,6 +395,51 @@ TEST(XpInCharFilter, FreesWhatItOwns) {
     EXPECT_EQ(U8(borrowed.URL()), "");
   }
   EXPECT_EQ(kept.Size(), 0);
+}
+
+// A stream that a logger appends to while it is read: every read adds a
+// comment at its end.
+class TGrowingStream : public TXpMemoryStream {
+public:
+  explicit TGrowingStream(const std::string& bytes) {
+    Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    SetPosition(0);
+  }
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t got = TXpMemoryStream::Read(buffer, count);
+    const std::int64_t at = Position();
+    Seek(0, TXpSeekOrigin::soEnd);
+    const std::string more = "<!-- appended while read -->\n";
+    for (int i = 0; i < 64; ++i) Write(more.data(), static_cast<std::int64_t>(more.size()));
+    SetPosition(at);
+    return got;
+  }
+};
+
+// A document is the bytes its stream held when the filter was made, however
+// the stream grows meanwhile: its count of bytes left never turns negative,
+// and the parser reads the document it was given.
+TEST(XpInCharFilter, AStreamThatGrowsIsReadToItsFirstSize) {
+  std::string document = "<!DOCTYPE gpx><gpx>";
+  while (document.size() < 5 * TXpBaseCharFilter::kMinBufSize) document += "<trk><name>lake</name></trk>\r\n";
+  document += "</gpx>";
+  {
+    TGrowingStream stream(document);
+    TXpInCharFilter filter(&stream, 16);
+    filter.SetFreeStream(false);
+    std::size_t read = 0;
+    while (filter.ReadAndSkipChar() != TXpInCharFilter::kEndOfInput) {
+      ++read;
+      ASSERT_GE(filter.BytesLeft(), 0) << "after " << read << " characters";
+    }
+    EXPECT_EQ(filter.BytesLeft(), 0);
+    EXPECT_LT(read, document.size());  // the CR LFs folded, nothing appended
+    EXPECT_GT(stream.Size(), static_cast<std::int64_t>(document.size()));
+  }
+  TGrowingStream stream(document);
+  TXpObjModel model;
+  EXPECT_TRUE(model.LoadStream(stream)) << U8(model.Errors().empty() ? WideString() : model.Errors().front());
+  EXPECT_TRUE(model.Errors().empty());
 }
 
 }  // namespace

@@ -228,20 +228,29 @@ TEST(XpPlainScan, ControlBytesAndDocumentTypesEndTheLexing) {
 }
 
 // The parser's line and column of a fault after a text equal those after
-// the text's line ends, counted by the scanner, and blanks for its last line.
+// the text's line ends, counted by the scanner, and blanks for its last line,
+// however the text comes in pieces.
 TEST(XpPlainScan, LineEndsCountAsTheParserCountsThem) {
+  const auto fault = [](const std::string& inside) {
+    const std::string document = "<r>" + inside + "<1/></r>";
+    TXpObjModel model;
+    EXPECT_FALSE(model.LoadMemory(document.data(), static_cast<int>(document.size())));
+    return model.Errors().empty() ? std::string() : XpWideToUtf8(model.Errors()[0]);
+  };
   for (const std::string& text : {std::string("a\r\nb"), std::string("\r\r\n\n x"), std::string("\n\r"),
-                                  std::string("no line end"), std::string("\r")}) {
-    std::size_t afterLast = 0;
-    const std::size_t lines = XpCountLineEnds(text, afterLast);
-    const std::string counted = std::string(lines, '\n') + std::string(afterLast, ' ');
-    const auto fault = [](const std::string& inside) {
-      const std::string document = "<r>" + inside + "<1/></r>";
-      TXpObjModel model;
-      EXPECT_FALSE(model.LoadMemory(document.data(), static_cast<int>(document.size())));
-      return model.Errors().empty() ? std::string() : XpWideToUtf8(model.Errors()[0]);
-    };
-    EXPECT_EQ(fault(text), fault(counted)) << text;
+                                  std::string("no line end"), std::string("\r"), std::string("x\r\n\r\n"),
+                                  std::string("\r\n\r\r\nyz")}) {
+    const std::string expected = fault(text);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second) {
+        TXpLineEnds lineEnds;
+        lineEnds.Add(std::string_view(text).substr(0, first));
+        lineEnds.Add(std::string_view(text).substr(first, second - first));
+        lineEnds.Add(std::string_view(text).substr(second));
+        const std::string counted = std::string(lineEnds.Count(), '\n') + std::string(lineEnds.AfterLast(), ' ');
+        EXPECT_EQ(fault(counted), expected) << text << " in pieces at " << first << " and " << second;
+      }
+    }
   }
 }
 
