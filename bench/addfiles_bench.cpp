@@ -39,6 +39,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dispatcher.h"
 #include "tests/app/ScriptedDialogs.h"
+#include "tests/app/logic/WorkspaceProbe.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -130,19 +131,23 @@ bool CompareAreas(const std::string& path, const std::string& survey, std::initi
   std::cout << survey << ": load " << numtext::FormatFixed(load, 2) << " s (the file read alone)\n";
   bool same = true;
   for (const TMapArea& map : maps) {
-    workspace.BindView(map);
+    // The map takes the size and the view is fitted to all data at it, as
+    // "Fit to Screen" fits it; the area is built anew from that view.
+    workspace.MapResized(TMapKind::Source, map);
+    workspace.FitView();
     workspace.BuildShadowArray();
+    const TGPXDraw& view = TWorkspaceProbe::GPXView(workspace);
     double fastest[2] = {1e300, 1e300};  // by lastFirst
     bool sameHere = true;
     for (int run = 0; run < 3; ++run)
       for (const bool lastFirst : {true, false}) {
-        const TArea area = BuildArea(doc, workspace.GPXView(), map, lastFirst);
+        const TArea area = BuildArea(doc, view, map, lastFirst);
         fastest[lastFirst] = std::min(fastest[lastFirst], area.Seconds);
-        sameHere = sameHere && SameMask(workspace.ShadowArray(), area.Mask);
+        sameHere = sameHere && SameMask(TWorkspaceProbe::ShadowArray(workspace), area.Mask);
       }
     same = same && sameHere;
     std::cout << survey << ", " << map.Width << " x " << map.Height << " map, shadow pen "
-              << workspace.GPXView().ShadowMapTrackWidth << " px: area " << numtext::FormatFixed(fastest[1], 2)
+              << view.ShadowMapTrackWidth << " px: area " << numtext::FormatFixed(fastest[1], 2)
               << " s, old drawing " << numtext::FormatFixed(fastest[0], 2) << " s (baseline); "
               << (sameHere ? "the same mask" : "THE MASKS DIFFER") << "\n";
   }
