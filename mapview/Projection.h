@@ -36,7 +36,13 @@ struct TViewProjection {
     return Saturate64(((static_cast<long double>(longitude) - O) * Rm) * K);
   }
   std::int64_t LaToY64(double latitude) const {
-    return static_cast<std::int64_t>(Height) - Saturate64((static_cast<long double>(latitude) - S) * Rm);
+    // Rows count down from the top: a point far south of a deep view lies more
+    // than int64 below its bottom edge, where the plain difference would overflow.
+    const std::int64_t up = Saturate64((static_cast<long double>(latitude) - S) * Rm);
+    std::int64_t row;
+    if (__builtin_sub_overflow(static_cast<std::int64_t>(Height), up, &row))
+      return up < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return row;
   }
   int LoToX(double longitude) const { return SaturateToInt(LoToX64(longitude)); }
   int LaToY(double latitude) const { return SaturateToInt(LaToY64(latitude)); }

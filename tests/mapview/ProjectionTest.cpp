@@ -124,6 +124,20 @@ TEST(MapProjection, FarOffPointsNeverWrapAfterDeepZooms) {
   EXPECT_EQ(f.surface.Pixel(399, 300), ViewFixture::kWhite);
 }
 
+// Rows grow southward from the top edge: past the ends of int64 they saturate
+// toward the side the point lies on rather than wrapping to the other.
+TEST(MapProjection, RowsOfPointsFarNorthOrSouthOfADeepViewSaturateOnTheirOwnSide) {
+  TViewProjection p;
+  p.S = 50;
+  p.Rm = 1e18;
+  p.Height = 600;
+  EXPECT_EQ(p.LaToY64(0), std::numeric_limits<std::int64_t>::max());    // far south: far down
+  EXPECT_LT(p.LaToY64(89), -(std::int64_t{1} << 62));                  // far north: far up
+  EXPECT_EQ(p.LaToY(0), std::numeric_limits<int>::max());
+  EXPECT_EQ(p.LaToY(89), std::numeric_limits<int>::min());
+  EXPECT_EQ(p.LaToY64(50), 600);
+}
+
 TEST(MapProjection, SnapshotKeepsItsPositionsWhileTheViewMoves) {
   ViewFixture f;
   const TViewProjection before = f.view.Projection();
