@@ -104,6 +104,11 @@ bool IsRegularFile(const std::string& path) {
   return ::statfs(path.c_str(), &system) != 0 || !IsKernelFileSystem(system);
 }
 
+bool IsOnKernelFileSystem(const std::string& path) {
+  struct statfs system {};
+  return ::statfs(path.c_str(), &system) == 0 && IsKernelFileSystem(system);
+}
+
 std::string OpenFailure(int error) {
   if (error == EINVAL) return "Not a regular file";
   return std::error_code(error, std::generic_category()).message();

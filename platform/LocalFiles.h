@@ -37,6 +37,11 @@ int OpenRegularFile(const std::string& path);
 // without opening it.
 bool IsRegularFile(const std::string& path);
 
+// Whether the path lies on a file system of the kernel's own files (/proc,
+// /sys), where listing a folder may read files that wait for ever. False when
+// the path cannot be looked at.
+bool IsOnKernelFileSystem(const std::string& path);
+
 // The system's words for an errno of OpenRegularFile.
 std::string OpenFailure(int error);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/logic/FilePaths.h"
+#include "platform/LocalFiles.h"
 
 std::string FilterExtension(const std::string& filter, int index) {
   // Entries alternate description and patterns.
@@ -32,11 +33,18 @@ std::string FolderOf(const std::string& path) {
 }
 }  // namespace
 
+// The next dialog opens where the last one was confirmed, but never in a folder
+// of the kernel's files: listing one can read a file that waits for ever
+// (/proc/kmsg), and the window would hang before the user could leave it.
+void TDialogs::MoveWorkingFolder(const std::string& folder) {
+  if (!folder.empty() && !localfiles::IsOnKernelFileSystem(folder)) fWorkingFolder = folder;
+}
+
 std::vector<std::string> TDialogs::OpenFiles(const TOpenDialogRequest& request) {
   TOpenDialogRequest filled = request;
   if (filled.initialDir.empty()) filled.initialDir = WorkingFolder();
   std::vector<std::string> files = DoOpenFiles(filled);
-  if (!files.empty() && !FolderOf(files.front()).empty()) fWorkingFolder = FolderOf(files.front());
+  if (!files.empty()) MoveWorkingFolder(FolderOf(files.front()));
   return files;
 }
 
@@ -47,6 +55,6 @@ std::optional<std::string> TDialogs::SaveFile(const TSaveDialogRequest& request)
   if (!answer || answer->path.empty()) return std::nullopt;
   const std::string ext = FilterExtension(request.filter, answer->filterIndex);
   std::string path = WithDefaultExt(answer->path, ext.empty() ? request.defaultExt : ext);
-  if (!FolderOf(path).empty()) fWorkingFolder = FolderOf(path);
+  MoveWorkingFolder(FolderOf(path));
   return path;
 }

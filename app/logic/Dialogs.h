@@ -75,6 +75,8 @@ protected:
   virtual std::optional<TSaveAnswer> DoSaveFile(const TSaveDialogRequest& request) = 0;
 
 private:
+  void MoveWorkingFolder(const std::string& folder);
+
   std::string fWorkingFolder;
 };
 

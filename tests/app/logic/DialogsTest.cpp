@@ -36,6 +36,17 @@ TEST(Dialogs, OneWorkingFolderMovedByEveryConfirmedDialog) {
   EXPECT_EQ(dialogs.shown.back().folder, "/elsewhere");
 }
 
+TEST(Dialogs, AConfirmedPathAmongTheKernelsFilesLeavesTheWorkingFolder) {
+  TScriptedDialogs dialogs;
+  dialogs.SetWorkingFolder("/home/angler");
+  dialogs.saveAnswers = {"/proc/self/lake.bmp", "/sys/lake.bmp"};
+  dialogs.SaveFile({"Save image", "Bitmap Image|*.bmp", "bmp", "", ""});
+  dialogs.SaveFile({"Save image", "Bitmap Image|*.bmp", "bmp", "", ""});
+  dialogs.openAnswers = {{"/proc/kmsg"}};
+  dialogs.OpenFiles({"", "HT files|*.ht", "", true});
+  EXPECT_EQ(dialogs.WorkingFolder(), "/home/angler");
+}
+
 TEST(Dialogs, ANameWithoutExtensionGetsTheSelectedFiltersOne) {
   struct TCase {
     std::string typed;
