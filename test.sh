@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test; then the threaded tests under
-# ThreadSanitizer and the kernels' tests optimised. Exits non-zero on any failure.
+# ThreadSanitizer and the kernels' tests optimised, and builds the benchmarks.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
-ensure_packages "${SHOALWRIGHT_BUILD_PACKAGES[@]}"
+ensure_packages "${SHOALWRIGHT_BUILD_PACKAGES[@]}" "${SHOALWRIGHT_BENCH_PACKAGES[@]}"
 ensure_locale de_DE.UTF-8
 
 scripts/check-layers.sh
@@ -45,7 +46,14 @@ TSAN_OPTIONS="suppressions=$PWD/tests/ThreadSanitizer.supp halt_on_error=1 secon
 # tests that hold them to the reference run once more, optimised as the program
 # ships; only what they need is built.
 optimised=build/test-optimised
-cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHOALWRIGHT_TESTS=ON -DSHOALWRIGHT_APP=OFF
+cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHOALWRIGHT_TESTS=ON -DSHOALWRIGHT_APP=OFF \
+  -DSHOALWRIGHT_BENCH=ON
 cmake --build "$optimised" --target gridding_ShepardGridInterpTest gridding_ShepardInterpDistanceTest \
   gridding_ShepardInterpReciprocalTest
 ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -R '^(ShepardGridInterp|ShepardDistance|ShepardReciprocal)\.'
+
+# The benchmarks are built (not run) beside them, so that a change to an interface
+# they use cannot leave them broken until the next measurement.
+mapfile -t benchmarks < <(ninja -C "$optimised" -t targets all | sed -n 's/^\([a-z]*_bench\): phony$/\1/p')
+(( ${#benchmarks[@]} )) || { echo "test.sh: no benchmark to build" >&2; exit 1; }
+cmake --build "$optimised" --target "${benchmarks[@]}"
