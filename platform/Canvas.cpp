@@ -36,10 +36,14 @@ struct Span {
 // Pixels of a row whose centres lie in the real interval [a, b].
 Span PixelsIn(double a, double b) {
   if (!(a <= b)) return {};
-  // Far outside any bitmap either way; keep the integers in range.
+  // Far outside any bitmap either way; keep the integers in range. The limit is
+  // an integer, so clamping first leaves ceil and floor as they were, and within
+  // it truncation and a step by the compare give them without the slow rounding
+  // sequences (this runs for every row of every wide stroke).
   constexpr double limit = 4.0e18;
-  const double lo = std::clamp(std::ceil(a), -limit, limit), hi = std::clamp(std::floor(b), -limit, limit);
-  return {static_cast<i64>(lo), static_cast<i64>(hi)};
+  const double lo = std::clamp(a, -limit, limit), hi = std::clamp(b, -limit, limit);
+  const i64 truncatedLo = static_cast<i64>(lo), truncatedHi = static_cast<i64>(hi);
+  return {truncatedLo + (lo > static_cast<double>(truncatedLo)), truncatedHi - (hi < static_cast<double>(truncatedHi))};
 }
 
 // A wide stroke in "centre coordinates", where pixel (px, py) has its centre at
@@ -177,7 +181,9 @@ private:
 // The pixels the strokes painted since BeginUnderpaint: a bit for each, and for
 // each tile of 16 by 16 pixels a count of its painted pixels and a bit that says
 // all are. The part of a tile beyond the bitmap's right or bottom edge counts as
-// painted, so that the tiles along the edges fill up as well.
+// painted, so that the tiles along the edges fill up as well. A column of four
+// tiles (a block of 64 rows) has a bit too, set once all four are full, so that a
+// long stroke over painted ground is passed over in a quarter of the checks.
 //
 // A track of many short segments begins afresh for each, so beginning costs
 // nothing: each row and each band of tiles carries the round it was last written
@@ -186,12 +192,16 @@ private:
 class TPaintedPixels {
 public:
   static constexpr i64 kTileSize = 16;
+  static constexpr int kBandsPerBlock = 4;
+  static constexpr i64 kBlockRows = kTileSize * kBandsPerBlock;
 
   TPaintedPixels(int width, int height)
       : fWidth(width), fHeight(height), fWords((width + 63) / 64), fTiles(fWords * 4),
         fTileWords((fTiles + 63) / 64), fBits(static_cast<std::size_t>(height) * fWords),
         fTileCount(static_cast<std::size_t>(Bands()) * fTiles),
-        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords), fRowRound(height), fBandRound(Bands()) {}
+        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords),
+        fFullBlocks(static_cast<std::size_t>(Blocks()) * fTileWords), fRowRound(height), fBandRound(Bands()),
+        fBlockRound(Blocks()) {}
 
   int Width() const { return fWidth; }
   int Height() const { return fHeight; }
@@ -201,6 +211,7 @@ public:
     if (++fRound == 0) {  // after 2^32 rounds: the old ones must not come back
       std::fill(fRowRound.begin(), fRowRound.end(), 0);
       std::fill(fBandRound.begin(), fBandRound.end(), 0);
+      std::fill(fBlockRound.begin(), fBlockRound.end(), 0);
       fRound = 1;
     }
   }
@@ -213,6 +224,10 @@ public:
   bool BandPainted(i64 y, i64 x0, i64 x1) const {
     const std::size_t band = static_cast<std::size_t>(y / kTileSize);
     return fBandRound[band] == fRound && AllSet(&fFullTiles[band * fTileWords], x0 / kTileSize, x1 / kTileSize);
+  }
+  bool BlockPainted(i64 y, i64 x0, i64 x1) const {
+    const std::size_t block = static_cast<std::size_t>(y / kBlockRows);
+    return fBlockRound[block] == fRound && AllSet(&fFullBlocks[block * fTileWords], x0 / kTileSize, x1 / kTileSize);
   }
 
   // Paints the pixels of columns x0 .. x1 of row y that are not painted yet.
@@ -267,10 +282,25 @@ private:
     return true;
   }
   int Bands() const { return static_cast<int>((fHeight + kTileSize - 1) / kTileSize); }
+  int Blocks() const { return static_cast<int>((fHeight + kBlockRows - 1) / kBlockRows); }
   std::size_t Row(i64 y) const { return static_cast<std::size_t>(y) * fWords; }
   std::uint16_t& Count(int band, int tile) { return fTileCount[static_cast<std::size_t>(band) * fTiles + tile]; }
+  bool Full(int band, int tile) const {
+    return fBandRound[static_cast<std::size_t>(band)] == fRound &&
+           (fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] >> (tile % 64) & 1) != 0;
+  }
+  // Bands below the bitmap have no pixels to wait for.
   void MarkFull(int band, int tile) {
     fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] |= 1ull << (tile % 64);
+    const int block = band / kBandsPerBlock;
+    const int last = std::min(Bands(), (block + 1) * kBandsPerBlock) - 1;
+    for (int other = block * kBandsPerBlock; other <= last; ++other)
+      if (!Full(other, tile)) return;
+    if (fBlockRound[static_cast<std::size_t>(block)] != fRound) {
+      fBlockRound[static_cast<std::size_t>(block)] = fRound;
+      std::fill_n(&fFullBlocks[static_cast<std::size_t>(block) * fTileWords], fTileWords, 0);
+    }
+    fFullBlocks[static_cast<std::size_t>(block) * fTileWords + tile / 64] |= 1ull << (tile % 64);
   }
 
   // Row y, and the tiles of a band, as nothing painted yet, on their first paint
@@ -299,9 +329,11 @@ private:
   std::vector<std::uint64_t> fBits;
   std::vector<std::uint16_t> fTileCount;
   std::vector<std::uint64_t> fFullTiles;
+  std::vector<std::uint64_t> fFullBlocks;  // per block of four bands, as fFullTiles
   std::uint32_t fRound = 1;
   std::vector<std::uint32_t> fRowRound;   // the round each row was last painted in; 0 never
   std::vector<std::uint32_t> fBandRound;  // the same for each band of tiles
+  std::vector<std::uint32_t> fBlockRound;  // and for each block
 };
 
 TCanvas::TCanvas(TBitmap& target) : fTarget(target) {}
@@ -422,21 +454,36 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
                             static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
     const i64 lastColumn = fTarget.Width() - 1;
     const std::uint32_t pixel = TBitmap::ColorToPixel(color);
-    for (i64 top = y0; top <= y1;) {
-      const i64 bottom = std::min(y1, top - top % TPaintedPixels::kTileSize + TPaintedPixels::kTileSize - 1);
-      const Span band = bound.Columns(top, bottom, lastColumn);
-      if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
-        for (i64 y = top; y <= bottom; ++y) {
-          if (bound.Hugs(y)) {
-            const Span reachable = bound.Columns(y, y, lastColumn);
-            if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
-          }
-          const Span row = capsule.Row(y, capsule.DiscA(y));
-          const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
-          if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
+    // Where the stroke crosses more than a band of a block of 64 rows, the block
+    // is asked first.
+    for (i64 blockTop = y0; blockTop <= y1;) {
+      const i64 blockBottom =
+          std::min(y1, blockTop - blockTop % TPaintedPixels::kBlockRows + TPaintedPixels::kBlockRows - 1);
+      if (blockBottom - blockTop >= TPaintedPixels::kTileSize) {
+        const Span block = bound.Columns(blockTop, blockBottom, lastColumn);
+        if (block.Empty() || fPainted->BlockPainted(blockTop, block.lo, block.hi)) {
+          blockTop = blockBottom + 1;
+          continue;
         }
       }
-      top = bottom + 1;
+      for (i64 top = blockTop; top <= blockBottom;) {
+        const i64 bottom =
+            std::min(blockBottom, top - top % TPaintedPixels::kTileSize + TPaintedPixels::kTileSize - 1);
+        const Span band = bound.Columns(top, bottom, lastColumn);
+        if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
+          for (i64 y = top; y <= bottom; ++y) {
+            if (bound.Hugs(y)) {
+              const Span reachable = bound.Columns(y, y, lastColumn);
+              if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
+            }
+            const Span row = capsule.Row(y, capsule.DiscA(y));
+            const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
+            if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
+          }
+        }
+        top = bottom + 1;
+      }
+      blockTop = blockBottom + 1;
     }
     // Beneath, no end cap is remembered for the next stroke: part of it may keep
     // another stroke's colour.

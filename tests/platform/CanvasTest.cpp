@@ -434,3 +434,37 @@ TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAlone) {
   c.EndUnderpaint();
   EXPECT_EQ(bmp.Pixel(20, 10), kBlack);
 }
+
+TEST(CanvasUnderpaint, ANewBeginningForgetsWhollyPaintedBlocksOfRows) {
+  // Taller than a block of 64 rows and wholly painted, so that a long stroke is
+  // passed over block by block; after a new beginning it must paint again.
+  TBitmap bmp(48, 150);
+  TCanvas& c = bmp.Canvas();
+  auto cover = [&c] {
+    c.Pen = {kRed, 40};
+    for (int x = 0; x <= 48; x += 12) {
+      c.MoveTo(x, -30);
+      c.LineTo(x, 180);
+    }
+  };
+  auto longStroke = [&c](TColor color) {
+    c.Pen = {color, 3};
+    c.MoveTo(23, 0);
+    c.LineTo(23, 149);
+  };
+  c.BeginUnderpaint();
+  cover();
+  longStroke(kBlue);
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kRed) << "row " << y;
+  c.BeginUnderpaint();
+  longStroke(kBlue);
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kBlue) << "row " << y;
+  c.EndUnderpaint();
+  c.BeginUnderpaint();
+  cover();
+  c.EndUnderpaint();
+  c.BeginUnderpaint();
+  longStroke(kBlack);
+  c.EndUnderpaint();
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kBlack) << "row " << y;
+}
