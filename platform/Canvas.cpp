@@ -46,12 +46,42 @@ Span PixelsIn(double a, double b) {
   return {truncatedLo + (lo > static_cast<double>(truncatedLo)), truncatedHi - (hi < static_cast<double>(truncatedHi))};
 }
 
+// The pixels of row y inside the disc of centre (cx, cy) and squared radius r2.
+Span DiscRow(double cx, double cy, double r2, i64 y) {
+  const double dy = static_cast<double>(y) - cy;
+  const double h2 = r2 - dy * dy;
+  if (h2 < 0) return {};
+  const double h = std::sqrt(h2);
+  return PixelsIn(cx - h, cx + h);
+}
+
+// The rows of a pen's disc about the pixel (0, 0), for the rows -reach .. reach.
+// Moved to any pixel within 2^24 of the origin they are the rows DiscRow gives
+// there: the centre and a row differ by a multiple of ½, so r2 − dy² is a
+// multiple of ¼ whose root is a multiple of ½ exactly or lies at least 1/4000
+// from one, far beyond what rounding next to such a centre can move.
+struct DiscTable {
+  static constexpr i64 kNear = i64{1} << 24;
+  i64 reach = 0;
+  const i64* rows = nullptr;  // first and last column of each, 2 · reach + 1 of them
+
+  Span At(i64 x, i64 y, i64 row) const {
+    const i64 k = row - y;
+    if (k < -reach || k > reach) return {};
+    const i64* s = rows + 2 * (k + reach);
+    return {x + s[0], x + s[1]};
+  }
+};
+
 // A wide stroke in "centre coordinates", where pixel (px, py) has its centre at
 // (px, py): a capsule of radius r around the segment a-b. Everything that does
-// not depend on the row is worked out once per stroke.
+// not depend on the row is worked out once per stroke. With a table the ends'
+// discs are read from it about the end pixels a and b.
 class Capsule {
 public:
-  Capsule(double ax, double ay, double bx, double by, double r) : fAx(ax), fAy(ay), fBx(bx), fBy(by), fR2(r * r) {
+  Capsule(double ax, double ay, double bx, double by, double r, const DiscTable* table = nullptr, TPoint a = {},
+          TPoint b = {})
+      : fAx(ax), fAy(ay), fBx(bx), fBy(by), fR2(r * r), fTable(table), fA(a), fB(b) {
     // The body is measured from the end nearer to the origin, so a far-off other
     // end costs no precision on screen.
     fOx = ax, fOy = ay, fDx = bx - ax, fDy = by - ay;
@@ -62,26 +92,18 @@ public:
     fRl = r * std::sqrt(fLen2);
   }
 
-  Span DiscA(i64 y) const { return Disc(fAx, fAy, y); }
+  Span DiscA(i64 y) const { return fTable ? fTable->At(fA.X, fA.Y, y) : DiscRow(fAx, fAy, fR2, y); }
 
   // The whole capsule on row y, given its disc A there: the hull of both discs
   // and the body between them (the capsule is convex, so its row is one interval).
   Span Row(i64 y, const Span& discA) const {
     Span s = discA;
-    Merge(s, Disc(fBx, fBy, y));
+    Merge(s, fTable ? fTable->At(fB.X, fB.Y, y) : DiscRow(fBx, fBy, fR2, y));
     Merge(s, Body(y));
     return s;
   }
 
 private:
-  Span Disc(double cx, double cy, i64 y) const {
-    const double dy = static_cast<double>(y) - cy;
-    const double h2 = fR2 - dy * dy;
-    if (h2 < 0) return {};
-    const double h = std::sqrt(h2);
-    return PixelsIn(cx - h, cx + h);
-  }
-
   static void Merge(Span& into, const Span& other) {
     if (other.Empty()) return;
     if (into.Empty()) {
@@ -119,6 +141,8 @@ private:
 
   double fAx, fAy, fBx, fBy, fR2;
   double fOx, fOy, fDx, fDy, fLen2, fRl;
+  const DiscTable* fTable;
+  TPoint fA, fB;
 };
 
 // Where a wide stroke may paint, cheaply and with a pixel to spare: inside the box
@@ -432,8 +456,26 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
   // Odd widths centre the stroke on the end pixels, even ones on their top-left
   // corners, so that a stroke of width w covers exactly w rows or columns.
   const double shift = (width % 2 == 0) ? 0.5 : 0.0;
+  const i64 reach = width / 2 + 1;
+  // Ends near the bitmap, as good as all, take their discs' rows from the pen's table.
+  const bool near =
+      std::max({std::llabs(from.X), std::llabs(from.Y), std::llabs(to.X), std::llabs(to.Y)}) <= DiscTable::kNear;
+  DiscTable table;
+  if (near) {
+    if (fDiscWidth != width) {
+      fDiscRows.clear();
+      for (i64 k = -reach; k <= reach; ++k) {
+        const Span s = DiscRow(-shift, -shift, (width / 2.0) * (width / 2.0), k);
+        fDiscRows.push_back(s.lo);
+        fDiscRows.push_back(s.hi);
+      }
+      fDiscWidth = width;
+    }
+    table = {reach, fDiscRows.data()};
+  }
   const Capsule capsule(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
-                        static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
+                        static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0,
+                        near ? &table : nullptr, from, to);
 
   // A track is drawn as a chain of short strokes of one colour. Each starts on the
   // cap the previous one ended with; while nothing else has touched the bitmap,
@@ -443,7 +485,6 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
                           fLastStroke.color == color && fLastStroke.generation == fTarget.Generation();
 
   std::uint32_t* const words = Words();
-  const i64 reach = width / 2 + 1;
   const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
   const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
 
