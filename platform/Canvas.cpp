@@ -4,6 +4,7 @@
 #include <bit>  // std::countr_zero
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -473,22 +474,19 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
     }
     table = {reach, fDiscRows.data()};
   }
-  const Capsule capsule(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
-                        static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0,
-                        near ? &table : nullptr, from, to);
-
-  // A track is drawn as a chain of short strokes of one colour. Each starts on the
-  // cap the previous one ended with; while nothing else has touched the bitmap,
-  // the pixels of that cap already have our colour and are left alone, so a chain
-  // costs the area it adds rather than a whole disc per stroke.
-  const bool capIsThere = fLastStroke.valid && fLastStroke.end == from && fLastStroke.width == width &&
-                          fLastStroke.color == color && fLastStroke.generation == fTarget.Generation();
-
-  std::uint32_t* const words = Words();
+  auto outline = [&] {
+    return Capsule(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
+                   static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0,
+                   near ? &table : nullptr, from, to);
+  };
   const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
   const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
 
   if (fUnderpainting) {
+    // Most strokes beneath find everything painted: the exact outline and the
+    // pixels are taken only once a row needs them.
+    std::optional<Capsule> capsule;
+    std::uint32_t* words = nullptr;
     // Beneath: a band of 16 rows, then a row off the caps, whose columns in reach
     // are all painted is passed over; only the rest is worked out exactly.
     const StrokeBound bound(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
@@ -517,9 +515,12 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
               const Span reachable = bound.Columns(y, y, lastColumn);
               if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
             }
-            const Span row = capsule.Row(y, capsule.DiscA(y));
+            if (!capsule) capsule.emplace(outline());
+            const Span row = capsule->Row(y, capsule->DiscA(y));
             const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
-            if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
+            if (row.Empty() || lo > hi) continue;
+            if (!words) words = Words();
+            fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
           }
         }
         top = bottom + 1;
@@ -531,6 +532,14 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
     return;
   }
 
+  // A track is drawn as a chain of short strokes of one colour. Each starts on the
+  // cap the previous one ended with; while nothing else has touched the bitmap,
+  // the pixels of that cap already have our colour and are left alone, so a chain
+  // costs the area it adds rather than a whole disc per stroke.
+  const bool capIsThere = fLastStroke.valid && fLastStroke.end == from && fLastStroke.width == width &&
+                          fLastStroke.color == color && fLastStroke.generation == fTarget.Generation();
+  const Capsule capsule = outline();
+  std::uint32_t* const words = Words();
   for (i64 y = y0; y <= y1; ++y) {
     const Span discA = capsule.DiscA(y);
     const Span row = capsule.Row(y, discA);
