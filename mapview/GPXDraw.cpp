@@ -313,8 +313,12 @@ bool TGPXDraw::DrawPointListFromTo(TPointList2& Track, int pFrom, int PTo, bool 
   // shadow's after the last one from a point with depth.
   std::optional<TPoint> trackPenEnd, shadowPenEnd;
   TColor trackPenColor = Canvas->Pen.Color;
+  // The points lie wherever the heap put them: a miss each, which the strokes
+  // between keep the processor from overlapping unless asked ahead.
+  constexpr int kAhead = 8;
   for (int k = 0; k < strokes; ++k) {
     const int i = lastFirst ? PTo - k : pFrom + 1 + k;
+    if (k + kAhead < strokes) __builtin_prefetch(Track.GetPoint(lastFirst ? i - 1 - kAhead : i + kAhead));
     const TPoint4D2& prev = *Track.GetPoint(i - 1);
     const TPoint nextPixel = pixelOf(i, nullptr);
     const TPoint prevPixel = pixelOf(i - 1, &prev);

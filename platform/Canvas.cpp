@@ -4,6 +4,7 @@
 #include <bit>  // std::countr_zero
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -36,18 +37,52 @@ struct Span {
 // Pixels of a row whose centres lie in the real interval [a, b].
 Span PixelsIn(double a, double b) {
   if (!(a <= b)) return {};
-  // Far outside any bitmap either way; keep the integers in range.
+  // Far outside any bitmap either way; keep the integers in range. The limit is
+  // an integer, so clamping first leaves ceil and floor as they were, and within
+  // it truncation and a step by the compare give them without the slow rounding
+  // sequences (this runs for every row of every wide stroke).
   constexpr double limit = 4.0e18;
-  const double lo = std::clamp(std::ceil(a), -limit, limit), hi = std::clamp(std::floor(b), -limit, limit);
-  return {static_cast<i64>(lo), static_cast<i64>(hi)};
+  const double lo = std::clamp(a, -limit, limit), hi = std::clamp(b, -limit, limit);
+  const i64 truncatedLo = static_cast<i64>(lo), truncatedHi = static_cast<i64>(hi);
+  return {truncatedLo + (lo > static_cast<double>(truncatedLo)), truncatedHi - (hi < static_cast<double>(truncatedHi))};
 }
+
+// The pixels of row y inside the disc of centre (cx, cy) and squared radius r2.
+Span DiscRow(double cx, double cy, double r2, i64 y) {
+  const double dy = static_cast<double>(y) - cy;
+  const double h2 = r2 - dy * dy;
+  if (h2 < 0) return {};
+  const double h = std::sqrt(h2);
+  return PixelsIn(cx - h, cx + h);
+}
+
+// The rows of a pen's disc about the pixel (0, 0), for the rows -reach .. reach.
+// Moved to any pixel within 2^24 of the origin they are the rows DiscRow gives
+// there: the centre and a row differ by a multiple of ½, so r2 − dy² is a
+// multiple of ¼ whose root is a multiple of ½ exactly or lies at least 1/4000
+// from one, far beyond what rounding next to such a centre can move.
+struct DiscTable {
+  static constexpr i64 kNear = i64{1} << 24;
+  i64 reach = 0;
+  const i64* rows = nullptr;  // first and last column of each, 2 · reach + 1 of them
+
+  Span At(i64 x, i64 y, i64 row) const {
+    const i64 k = row - y;
+    if (k < -reach || k > reach) return {};
+    const i64* s = rows + 2 * (k + reach);
+    return {x + s[0], x + s[1]};
+  }
+};
 
 // A wide stroke in "centre coordinates", where pixel (px, py) has its centre at
 // (px, py): a capsule of radius r around the segment a-b. Everything that does
-// not depend on the row is worked out once per stroke.
+// not depend on the row is worked out once per stroke. With a table the ends'
+// discs are read from it about the end pixels a and b.
 class Capsule {
 public:
-  Capsule(double ax, double ay, double bx, double by, double r) : fAx(ax), fAy(ay), fBx(bx), fBy(by), fR2(r * r) {
+  Capsule(double ax, double ay, double bx, double by, double r, const DiscTable* table = nullptr, TPoint a = {},
+          TPoint b = {})
+      : fAx(ax), fAy(ay), fBx(bx), fBy(by), fR2(r * r), fTable(table), fA(a), fB(b) {
     // The body is measured from the end nearer to the origin, so a far-off other
     // end costs no precision on screen.
     fOx = ax, fOy = ay, fDx = bx - ax, fDy = by - ay;
@@ -58,26 +93,18 @@ public:
     fRl = r * std::sqrt(fLen2);
   }
 
-  Span DiscA(i64 y) const { return Disc(fAx, fAy, y); }
+  Span DiscA(i64 y) const { return fTable ? fTable->At(fA.X, fA.Y, y) : DiscRow(fAx, fAy, fR2, y); }
 
   // The whole capsule on row y, given its disc A there: the hull of both discs
   // and the body between them (the capsule is convex, so its row is one interval).
   Span Row(i64 y, const Span& discA) const {
     Span s = discA;
-    Merge(s, Disc(fBx, fBy, y));
+    Merge(s, fTable ? fTable->At(fB.X, fB.Y, y) : DiscRow(fBx, fBy, fR2, y));
     Merge(s, Body(y));
     return s;
   }
 
 private:
-  Span Disc(double cx, double cy, i64 y) const {
-    const double dy = static_cast<double>(y) - cy;
-    const double h2 = fR2 - dy * dy;
-    if (h2 < 0) return {};
-    const double h = std::sqrt(h2);
-    return PixelsIn(cx - h, cx + h);
-  }
-
   static void Merge(Span& into, const Span& other) {
     if (other.Empty()) return;
     if (into.Empty()) {
@@ -115,6 +142,8 @@ private:
 
   double fAx, fAy, fBx, fBy, fR2;
   double fOx, fOy, fDx, fDy, fLen2, fRl;
+  const DiscTable* fTable;
+  TPoint fA, fB;
 };
 
 // Where a wide stroke may paint, cheaply and with a pixel to spare: inside the box
@@ -177,7 +206,9 @@ private:
 // The pixels the strokes painted since BeginUnderpaint: a bit for each, and for
 // each tile of 16 by 16 pixels a count of its painted pixels and a bit that says
 // all are. The part of a tile beyond the bitmap's right or bottom edge counts as
-// painted, so that the tiles along the edges fill up as well.
+// painted, so that the tiles along the edges fill up as well. A column of four
+// tiles (a block of 64 rows) has a bit too, set once all four are full, so that a
+// long stroke over painted ground is passed over in a quarter of the checks.
 //
 // A track of many short segments begins afresh for each, so beginning costs
 // nothing: each row and each band of tiles carries the round it was last written
@@ -186,12 +217,16 @@ private:
 class TPaintedPixels {
 public:
   static constexpr i64 kTileSize = 16;
+  static constexpr int kBandsPerBlock = 4;
+  static constexpr i64 kBlockRows = kTileSize * kBandsPerBlock;
 
   TPaintedPixels(int width, int height)
       : fWidth(width), fHeight(height), fWords((width + 63) / 64), fTiles(fWords * 4),
         fTileWords((fTiles + 63) / 64), fBits(static_cast<std::size_t>(height) * fWords),
         fTileCount(static_cast<std::size_t>(Bands()) * fTiles),
-        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords), fRowRound(height), fBandRound(Bands()) {}
+        fFullTiles(static_cast<std::size_t>(Bands()) * fTileWords),
+        fFullBlocks(static_cast<std::size_t>(Blocks()) * fTileWords), fRowRound(height), fBandRound(Bands()),
+        fBlockRound(Blocks()) {}
 
   int Width() const { return fWidth; }
   int Height() const { return fHeight; }
@@ -201,6 +236,7 @@ public:
     if (++fRound == 0) {  // after 2^32 rounds: the old ones must not come back
       std::fill(fRowRound.begin(), fRowRound.end(), 0);
       std::fill(fBandRound.begin(), fBandRound.end(), 0);
+      std::fill(fBlockRound.begin(), fBlockRound.end(), 0);
       fRound = 1;
     }
   }
@@ -213,6 +249,10 @@ public:
   bool BandPainted(i64 y, i64 x0, i64 x1) const {
     const std::size_t band = static_cast<std::size_t>(y / kTileSize);
     return fBandRound[band] == fRound && AllSet(&fFullTiles[band * fTileWords], x0 / kTileSize, x1 / kTileSize);
+  }
+  bool BlockPainted(i64 y, i64 x0, i64 x1) const {
+    const std::size_t block = static_cast<std::size_t>(y / kBlockRows);
+    return fBlockRound[block] == fRound && AllSet(&fFullBlocks[block * fTileWords], x0 / kTileSize, x1 / kTileSize);
   }
 
   // Paints the pixels of columns x0 .. x1 of row y that are not painted yet.
@@ -267,10 +307,25 @@ private:
     return true;
   }
   int Bands() const { return static_cast<int>((fHeight + kTileSize - 1) / kTileSize); }
+  int Blocks() const { return static_cast<int>((fHeight + kBlockRows - 1) / kBlockRows); }
   std::size_t Row(i64 y) const { return static_cast<std::size_t>(y) * fWords; }
   std::uint16_t& Count(int band, int tile) { return fTileCount[static_cast<std::size_t>(band) * fTiles + tile]; }
+  bool Full(int band, int tile) const {
+    return fBandRound[static_cast<std::size_t>(band)] == fRound &&
+           (fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] >> (tile % 64) & 1) != 0;
+  }
+  // Bands below the bitmap have no pixels to wait for.
   void MarkFull(int band, int tile) {
     fFullTiles[static_cast<std::size_t>(band) * fTileWords + tile / 64] |= 1ull << (tile % 64);
+    const int block = band / kBandsPerBlock;
+    const int last = std::min(Bands(), (block + 1) * kBandsPerBlock) - 1;
+    for (int other = block * kBandsPerBlock; other <= last; ++other)
+      if (!Full(other, tile)) return;
+    if (fBlockRound[static_cast<std::size_t>(block)] != fRound) {
+      fBlockRound[static_cast<std::size_t>(block)] = fRound;
+      std::fill_n(&fFullBlocks[static_cast<std::size_t>(block) * fTileWords], fTileWords, 0);
+    }
+    fFullBlocks[static_cast<std::size_t>(block) * fTileWords + tile / 64] |= 1ull << (tile % 64);
   }
 
   // Row y, and the tiles of a band, as nothing painted yet, on their first paint
@@ -299,9 +354,11 @@ private:
   std::vector<std::uint64_t> fBits;
   std::vector<std::uint16_t> fTileCount;
   std::vector<std::uint64_t> fFullTiles;
+  std::vector<std::uint64_t> fFullBlocks;  // per block of four bands, as fFullTiles
   std::uint32_t fRound = 1;
   std::vector<std::uint32_t> fRowRound;   // the round each row was last painted in; 0 never
   std::vector<std::uint32_t> fBandRound;  // the same for each band of tiles
+  std::vector<std::uint32_t> fBlockRound;  // and for each block
 };
 
 TCanvas::TCanvas(TBitmap& target) : fTarget(target) {}
@@ -400,8 +457,80 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
   // Odd widths centre the stroke on the end pixels, even ones on their top-left
   // corners, so that a stroke of width w covers exactly w rows or columns.
   const double shift = (width % 2 == 0) ? 0.5 : 0.0;
-  const Capsule capsule(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
-                        static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
+  const i64 reach = width / 2 + 1;
+  // Ends near the bitmap, as good as all, take their discs' rows from the pen's table.
+  const bool near =
+      std::max({std::llabs(from.X), std::llabs(from.Y), std::llabs(to.X), std::llabs(to.Y)}) <= DiscTable::kNear;
+  DiscTable table;
+  if (near) {
+    if (fDiscWidth != width) {
+      fDiscRows.clear();
+      for (i64 k = -reach; k <= reach; ++k) {
+        const Span s = DiscRow(-shift, -shift, (width / 2.0) * (width / 2.0), k);
+        fDiscRows.push_back(s.lo);
+        fDiscRows.push_back(s.hi);
+      }
+      fDiscWidth = width;
+    }
+    table = {reach, fDiscRows.data()};
+  }
+  auto outline = [&] {
+    return Capsule(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
+                   static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0,
+                   near ? &table : nullptr, from, to);
+  };
+  const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
+  const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
+
+  if (fUnderpainting) {
+    // Most strokes beneath find everything painted: the exact outline and the
+    // pixels are taken only once a row needs them.
+    std::optional<Capsule> capsule;
+    std::uint32_t* words = nullptr;
+    // Beneath: a band of 16 rows, then a row off the caps, whose columns in reach
+    // are all painted is passed over; only the rest is worked out exactly.
+    const StrokeBound bound(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
+                            static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
+    const i64 lastColumn = fTarget.Width() - 1;
+    const std::uint32_t pixel = TBitmap::ColorToPixel(color);
+    // Where the stroke crosses more than a band of a block of 64 rows, the block
+    // is asked first.
+    for (i64 blockTop = y0; blockTop <= y1;) {
+      const i64 blockBottom =
+          std::min(y1, blockTop - blockTop % TPaintedPixels::kBlockRows + TPaintedPixels::kBlockRows - 1);
+      if (blockBottom - blockTop >= TPaintedPixels::kTileSize) {
+        const Span block = bound.Columns(blockTop, blockBottom, lastColumn);
+        if (block.Empty() || fPainted->BlockPainted(blockTop, block.lo, block.hi)) {
+          blockTop = blockBottom + 1;
+          continue;
+        }
+      }
+      for (i64 top = blockTop; top <= blockBottom;) {
+        const i64 bottom =
+            std::min(blockBottom, top - top % TPaintedPixels::kTileSize + TPaintedPixels::kTileSize - 1);
+        const Span band = bound.Columns(top, bottom, lastColumn);
+        if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
+          for (i64 y = top; y <= bottom; ++y) {
+            if (bound.Hugs(y)) {
+              const Span reachable = bound.Columns(y, y, lastColumn);
+              if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
+            }
+            if (!capsule) capsule.emplace(outline());
+            const Span row = capsule->Row(y, capsule->DiscA(y));
+            const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
+            if (row.Empty() || lo > hi) continue;
+            if (!words) words = Words();
+            fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
+          }
+        }
+        top = bottom + 1;
+      }
+      blockTop = blockBottom + 1;
+    }
+    // Beneath, no end cap is remembered for the next stroke: part of it may keep
+    // another stroke's colour.
+    return;
+  }
 
   // A track is drawn as a chain of short strokes of one colour. Each starts on the
   // cap the previous one ended with; while nothing else has touched the bitmap,
@@ -409,40 +538,8 @@ void TCanvas::WideLine(TPoint from, TPoint to, int width, TColor color) {
   // costs the area it adds rather than a whole disc per stroke.
   const bool capIsThere = fLastStroke.valid && fLastStroke.end == from && fLastStroke.width == width &&
                           fLastStroke.color == color && fLastStroke.generation == fTarget.Generation();
-
+  const Capsule capsule = outline();
   std::uint32_t* const words = Words();
-  const i64 reach = width / 2 + 1;
-  const i64 y0 = std::max<i64>(std::min(from.Y, to.Y) - reach, 0);
-  const i64 y1 = std::min<i64>(std::max(from.Y, to.Y) + reach, fTarget.Height() - 1);
-
-  if (fUnderpainting) {
-    // Beneath: a band of 16 rows, then a row off the caps, whose columns in reach
-    // are all painted is passed over; only the rest is worked out exactly.
-    const StrokeBound bound(static_cast<double>(from.X) - shift, static_cast<double>(from.Y) - shift,
-                            static_cast<double>(to.X) - shift, static_cast<double>(to.Y) - shift, width / 2.0);
-    const i64 lastColumn = fTarget.Width() - 1;
-    const std::uint32_t pixel = TBitmap::ColorToPixel(color);
-    for (i64 top = y0; top <= y1;) {
-      const i64 bottom = std::min(y1, top - top % TPaintedPixels::kTileSize + TPaintedPixels::kTileSize - 1);
-      const Span band = bound.Columns(top, bottom, lastColumn);
-      if (!band.Empty() && !fPainted->BandPainted(top, band.lo, band.hi)) {
-        for (i64 y = top; y <= bottom; ++y) {
-          if (bound.Hugs(y)) {
-            const Span reachable = bound.Columns(y, y, lastColumn);
-            if (reachable.Empty() || fPainted->RowPainted(y, reachable.lo, reachable.hi)) continue;
-          }
-          const Span row = capsule.Row(y, capsule.DiscA(y));
-          const i64 lo = std::max<i64>(row.lo, 0), hi = std::min(row.hi, lastColumn);
-          if (!row.Empty() && lo <= hi) fPainted->Paint(words + y * fTarget.Width(), y, lo, hi, pixel);
-        }
-      }
-      top = bottom + 1;
-    }
-    // Beneath, no end cap is remembered for the next stroke: part of it may keep
-    // another stroke's colour.
-    return;
-  }
-
   for (i64 y = y0; y <= y1; ++y) {
     const Span discA = capsule.DiscA(y);
     const Span row = capsule.Row(y, discA);

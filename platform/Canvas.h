@@ -143,6 +143,11 @@ private:
   // What the strokes painted since BeginUnderpaint; kept for the next time.
   bool fUnderpainting = false;
   std::unique_ptr<TPaintedPixels> fPainted;
+
+  // The rows of the last wide pen's disc about a pixel, a first and a last column
+  // for each; worked out once per pen width rather than per row of every stroke.
+  int fDiscWidth = 0;
+  std::vector<std::int64_t> fDiscRows;
 };
 
 // Paints beneath on a canvas (none when null) for as long as it lives.

@@ -152,19 +152,38 @@ TEST(CanvasWideLine, CoversThePixelsWhoseCentresLieWithinHalfTheWidth) {
   }
 }
 
+TEST(CanvasWideLine, ADiscCoversExactlyThePixelsWithinHalfTheWidth) {
+  // A stroke of length 0 is its cap; in doubled pixel units the rule is exact in
+  // integers, for every width up to 64 and a disc cut by the bitmap's edge.
+  for (int width = 2; width <= 64; ++width)
+    for (const TPoint centre : {TPoint{40, 40}, TPoint{3, 70}}) {
+      const TBitmap bmp = Stroke(80, 80, width, centre, centre);
+      const std::int64_t s = width % 2 == 0 ? 1 : 0;  // even pens centre on a corner
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+          const std::int64_t dx = 2 * (x - centre.X) + s, dy = 2 * (y - centre.Y) + s;
+          ASSERT_EQ(bmp.Pixel(x, y) == kBlack, dx * dx + dy * dy <= std::int64_t{width} * width)
+              << "width " << width << " centre " << centre.X << "," << centre.Y << " pixel " << x << "," << y;
+        }
+    }
+}
+
 TEST(CanvasClipping, FarOffEndDrawsTheSamePixelsAsANearOneOnTheSameLine) {
   // Both lines leave the 60 x 40 bitmap; one ends a little outside, the other a
-  // million pixels away on the same line. Width 1 and wide pens alike.
-  for (int width : {1, 4, 25}) {
-    const TBitmap near = Stroke(60, 40, width, {5, 7}, {5 + 3 * 100, 7 + 2 * 100});
-    const TBitmap far = Stroke(60, 40, width, {5, 7}, {5 + 3 * 1000000, 7 + 2 * 1000000});
-    EXPECT_TRUE(SamePixels(near, far)) << width;
-    EXPECT_GT(PixelsOf(far, kBlack).size(), 30u) << width;
-    // Starting far away and coming in gives the same pixels as well.
-    const TBitmap in = Stroke(60, 40, width, {5 - 3 * 1000000, 7 - 2 * 1000000}, {5 + 3 * 100, 7 + 2 * 100});
-    const TBitmap inNear = Stroke(60, 40, width, {5 - 3 * 100, 7 - 2 * 100}, {5 + 3 * 100, 7 + 2 * 100});
-    EXPECT_TRUE(SamePixels(in, inNear)) << width;
-  }
+  // million pixels away on the same line, or a hundred million (beyond 2^24, where
+  // wide pens work their caps out row by row rather than from the pen's table).
+  // Width 1 and wide pens alike.
+  for (const std::int64_t away : {1000000, 100000000})
+    for (int width : {1, 4, 25, 30}) {
+      const TBitmap near = Stroke(60, 40, width, {5, 7}, {5 + 3 * 100, 7 + 2 * 100});
+      const TBitmap far = Stroke(60, 40, width, {5, 7}, {5 + 3 * away, 7 + 2 * away});
+      EXPECT_TRUE(SamePixels(near, far)) << width << ", " << away;
+      EXPECT_GT(PixelsOf(far, kBlack).size(), 30u) << width;
+      // Starting far away and coming in gives the same pixels as well.
+      const TBitmap in = Stroke(60, 40, width, {5 - 3 * away, 7 - 2 * away}, {5 + 3 * 100, 7 + 2 * 100});
+      const TBitmap inNear = Stroke(60, 40, width, {5 - 3 * 100, 7 - 2 * 100}, {5 + 3 * 100, 7 + 2 * 100});
+      EXPECT_TRUE(SamePixels(in, inNear)) << width << ", " << away;
+    }
   // Coordinates at the ends of int64 are clamped, never wrapped.
   const TBitmap extreme = Stroke(20, 20, 1, {10, 10}, {INT64_MAX, 10});
   EXPECT_EQ(PixelsOf(extreme, kBlack).size(), 10u);
@@ -433,4 +452,38 @@ TEST(CanvasUnderpaint, OnlyStrokesSinceTheBeginningAreLeftAlone) {
   c.LineTo(49, 10);
   c.EndUnderpaint();
   EXPECT_EQ(bmp.Pixel(20, 10), kBlack);
+}
+
+TEST(CanvasUnderpaint, ANewBeginningForgetsWhollyPaintedBlocksOfRows) {
+  // Taller than a block of 64 rows and wholly painted, so that a long stroke is
+  // passed over block by block; after a new beginning it must paint again.
+  TBitmap bmp(48, 150);
+  TCanvas& c = bmp.Canvas();
+  auto cover = [&c] {
+    c.Pen = {kRed, 40};
+    for (int x = 0; x <= 48; x += 12) {
+      c.MoveTo(x, -30);
+      c.LineTo(x, 180);
+    }
+  };
+  auto longStroke = [&c](TColor color) {
+    c.Pen = {color, 3};
+    c.MoveTo(23, 0);
+    c.LineTo(23, 149);
+  };
+  c.BeginUnderpaint();
+  cover();
+  longStroke(kBlue);
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kRed) << "row " << y;
+  c.BeginUnderpaint();
+  longStroke(kBlue);
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kBlue) << "row " << y;
+  c.EndUnderpaint();
+  c.BeginUnderpaint();
+  cover();
+  c.EndUnderpaint();
+  c.BeginUnderpaint();
+  longStroke(kBlack);
+  c.EndUnderpaint();
+  for (const int y : {10, 70, 140}) EXPECT_EQ(bmp.Pixel(23, y), kBlack) << "row " << y;
 }
