@@ -327,8 +327,9 @@ protected:
   virtual WideString GetEntitySystemId(const WideString& sName, bool bParameter = false) const;
   virtual int GetEntityClass(const WideString& sName, bool bParameter) const;
   virtual WideString GetEntityValue(const WideString& sName, bool bParameter) const;
+  // `bParameter`: the entity is the parameter entity of that name.
   virtual void ResolveExternalEntity(const WideString& sName, const WideString& sPublicId,
-                                     const WideString& sSystemId, WideString& sValue);
+                                     const WideString& sSystemId, bool bParameter, WideString& sValue);
   virtual void InitPredefinedEntities();
 
   // Declaration tables.

@@ -454,7 +454,7 @@ void TXpParser::ParseEntityRef(WideString& sName) {
       CheckEntityReference(sName, open);
       const std::size_t depth = FDocStack.size();
       WideString value;
-      ResolveExternalEntity(sName, GetEntityPublicId(sName), GetEntitySystemId(sName), value);
+      ResolveExternalEntity(sName, GetEntityPublicId(sName), GetEntitySystemId(sName), false, value);
       if (FDocStack.size() > depth) SkipTextDeclaration();
     }
   }

@@ -283,7 +283,7 @@ void TXpParser::ParseParameterEntityBetweenDeclarations(bool bInternalSubset) {
   CheckEntityReference(name, open);
   const std::size_t depth = FDocStack.size();
   WideString value;
-  ResolveExternalEntity(name, GetEntityPublicId(name, true), identifier, value);
+  ResolveExternalEntity(name, GetEntityPublicId(name, true), identifier, true, value);
   if (FDocStack.size() > depth) {
     fDeclarationFrames.push_back({false, FDocStack.size(), MarkInput()});
     return;
@@ -755,7 +755,7 @@ void TXpParser::ExpandPEReference(const WideString& name, bool open, bool bAppen
     case xpecExternal: {
       CheckEntityReference(name, open);
       WideString value;
-      ResolveExternalEntity(name, GetEntityPublicId(name, true), GetEntitySystemId(name, true), value);
+      ResolveExternalEntity(name, GetEntityPublicId(name, true), GetEntitySystemId(name, true), true, value);
       break;
     }
   }

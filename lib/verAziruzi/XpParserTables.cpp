@@ -157,7 +157,7 @@ void TXpParser::InitPredefinedEntities() {
 }
 
 void TXpParser::ResolveExternalEntity(const WideString& sName, const WideString& sPublicId,
-                                      const WideString& sSystemId, WideString& sValue) {
+                                      const WideString& sSystemId, bool bParameter, WideString& sValue) {
   FlushCharData();
   sValue.clear();
   FHasExternals = true;
@@ -169,10 +169,7 @@ void TXpParser::ResolveExternalEntity(const WideString& sName, const WideString&
   ChargeExpansion(kXpEntityOpeningCharge, sName);
   // A relative name is read against the resource that declared the entity, not
   // the one that refers to it.
-  // The general or the parameter entity of that name, whichever this is.
-  int index = FindEntity(sName, false);
-  if (index < 0 || FEntityInfo[static_cast<std::size_t>(index)].second.SystemId != sSystemId)
-    index = FindEntity(sName, true);
+  const int index = FindEntity(sName, bParameter);
   const TXpBaseDirContext* base =
       index >= 0 ? FEntityInfo[static_cast<std::size_t>(index)].second.Base.get() : CurrentResource();
   PushExternalInput(identifier, base);
