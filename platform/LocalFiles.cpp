@@ -100,8 +100,7 @@ int OpenRegularFile(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  struct statfs system {};
-  return ::statfs(path.c_str(), &system) != 0 || !IsKernelFileSystem(system);
+  return !IsOnKernelFileSystem(path);
 }
 
 bool IsOnKernelFileSystem(const std::string& path) {

@@ -14,14 +14,6 @@
 namespace {
 std::string Int(std::int64_t v) { return numtext::FormatInt(v); }
 
-std::unique_ptr<TGPXDraw> NewContourView() {
-  auto view = std::make_unique<TGPXDraw>();
-  view->TrackWidth = 2;
-  view->Options.BackGroundColor = 0xFFFFFF;
-  view->ShadowMapEnabled = true;  // its shadow pen keeps the view's default colour
-  return view;
-}
-
 // The tracer's way to the window, with the contour view bound to what is traced
 // so far before the window is told to show it, and the stop asked for.
 //
@@ -71,7 +63,7 @@ TContourMap::TContourMap(TBitmap& isoMap, TBitmap& picture, TDialogs& dialogs, T
       fDialogs(dialogs),
       fLog(std::move(log)),
       fData(std::make_unique<TGPX>()),
-      fView(NewContourView()),
+      fView(NewMapView()),
       fMouse(*fView, TMapKind::Contour) {}
 
 TContourMap::~TContourMap() {

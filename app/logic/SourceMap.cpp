@@ -15,13 +15,18 @@ void BindAndFit(TGPXDraw& view, TBitmap& picture, int width, int height) {
   view.Redraw();
 }
 
-namespace {
-std::unique_ptr<TGPXDraw> NewSourceView() {
+std::unique_ptr<TGPXDraw> NewMapView() {
   auto view = std::make_unique<TGPXDraw>();
   view->TrackWidth = 2;
   view->Options.BackGroundColor = 0xFFFFFF;
   view->ShadowMapEnabled = true;
-  view->ShadowMapTrackColor = 0xC0C0C0;
+  return view;
+}
+
+namespace {
+std::unique_ptr<TGPXDraw> NewSourceView() {
+  auto view = NewMapView();
+  view->ShadowMapTrackColor = 0xC0C0C0;  // the contour view's shadow pen keeps the view's default
   return view;
 }
 }  // namespace

@@ -27,6 +27,9 @@ enum class TViewChange {
 
 // `view` draws on `picture`, sized `width` x `height`, fitted to all its data.
 void BindAndFit(TGPXDraw& view, TBitmap& picture, int width, int height);
+// A map's view as both maps start it: tracks 2 pixels wide on white, with the
+// shadow map.
+std::unique_ptr<TGPXDraw> NewMapView();
 
 // The steps by which "Interpolate" thins the loaded tracks, degrees: the visible
 // extent in latitude and in longitude, each divided by the view's width.

@@ -232,6 +232,14 @@ const THostileCase kCases[] = {
                           Repeat("</Folder>", 2000));
      }),
      "", 3},
+    {"KmlDeepMultiGeometryWithinTheBound", "multi.kml",
+     Text([](auto&) {
+       return Kml("", "<Placemark><name>multi</name>" + Repeat("<MultiGeometry>", 2000) +
+                          "<LineString><coordinates>8,47 8.01,47.01</coordinates></LineString>" +
+                          Repeat("</MultiGeometry>", 2000) + "</Placemark>" +
+                          ShoreLine("shore", "8,47 8.01,47.01 8.02,47"));
+     }),
+     "", 3},
     {"GpxHundredThousandAttributes", "attributes.gpx",
      Text([](auto&) {
        std::string attributes;
