@@ -33,6 +33,7 @@
 #include "lib/verAziruzi/XpDOMObjModel.h"
 #include "lib/verAziruzi/XpXPath.h"
 #include "platform/NumberText.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     }
     points = static_cast<std::int64_t>(*count);
   }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  // The documents are written into a folder of this run, removed with them at the end.
+  const TTempFolder folder("xpathwork-bench");
   TTrack large;
   TTrack small;
   TTrack texts;
@@ -151,8 +153,7 @@ int main(int argc, char** argv) {
   };
   int n = 0;
   for (const auto& [track, text] : documents) {
-    track->path =
-        (folder / ("xpathwork-" + numtext::FormatInt(getpid()) + "-" + numtext::FormatInt(n++) + ".xml")).string();
+    track->path = folder.Path("document-" + numtext::FormatInt(n++) + ".xml");
     if (FILE* file = std::fopen(track->path.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
@@ -203,6 +204,5 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << "peak memory " << numtext::FormatInt(usage.ru_maxrss / 1024) << " MB\n";
-  for (const auto& [track, text] : documents) std::filesystem::remove(track->path);
   return 0;
 }
