@@ -436,9 +436,10 @@ bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
     void Add(std::string_view bytes) {
       const std::uint64_t lines = ends.Count();
       ends.Add(bytes);
-      const std::string_view onLine = bytes.substr(bytes.size() - std::min<std::uint64_t>(ends.AfterLast(), bytes.size()));
       if (ends.Count() != lines) ascii = true;
-      ascii = ascii && std::all_of(onLine.begin(), onLine.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      const auto onLine = static_cast<std::size_t>(std::min<std::uint64_t>(ends.AfterLast(), bytes.size()));
+      const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+      ascii = ascii && std::all_of(bytes.end() - static_cast<std::ptrdiff_t>(onLine), bytes.end(), isAscii);
     }
   };
   const auto fault = std::make_pair(static_cast<std::uint64_t>(line), static_cast<std::uint64_t>(column));
