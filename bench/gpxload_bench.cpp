@@ -27,7 +27,7 @@
 //                only the parser tells
 //   undecodable-end
 //                a byte that does not decode in the last segment, which the
-//                reader reports after a read of the object model alone
+//                scan places where the object model's own read would report it
 //   odd-all      no segment plain (every point with a child the scan does
 //                not know)
 //   plain-200k   a survey of 200 000 points

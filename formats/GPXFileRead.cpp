@@ -157,12 +157,13 @@ TReadResult TGPXFile::Read(const TInput& input) {
     std::optional<TGPXSegmentScan> started;
     if (!source || !started.emplace().Start(*source)) return std::nullopt;
     TGPXSegmentScan& scan = *started;
-    // What the object model made of the outline. A fault of the outline
-    // stands on the line it has in the document, and at its column unless a
-    // run on that line moved it, which the scan knows how far; so the
-    // parser's report of it is the document's. Where the scan cannot tell, or
-    // for a byte that does not decode, only the model's own read of the
-    // document gives the report.
+    // What the object model made of the outline. A fault of the outline (the
+    // parser's, or a byte the character filter could not decode, both raised
+    // where reading reached them) stands on the line it has in the document,
+    // and at its column unless a run on that line moved it, which the scan
+    // knows how far; so the model's report of it is the document's. Where
+    // the scan cannot tell, only the model's own read of the document gives
+    // the report.
     enum class TOutline { kLoaded, kFaultReported, kDocumentToRead };
     TOutline outcome = TOutline::kDocumentToRead;
     TReadResult result = loadAndWalk(
@@ -171,18 +172,18 @@ TReadResult TGPXFile::Read(const TInput& input) {
           model.RaiseErrors = true;
           try {
             if (model.LoadStream(*outline)) outcome = TOutline::kLoaded;
-          } catch (const EXpParserError& error) {
+          } catch (const EXpFilterError& error) {
             int line = error.Line(), column = error.LinePos();
             if (model.Errors().size() == 1 && scan.PlaceInDocument(line, column)) {
-              const WideString url = input.file ? local->url : WideString();
+              // The outline has no name: the parser's faults name the file.
+              const bool parserFault = dynamic_cast<const EXpParserError*>(&error) != nullptr;
+              const WideString url = parserFault && input.file ? local->url : XpErrorDocument(error);
               const WideString placed = XpFormatMessage(xpmErrorLine, {url, line, column, error.Message()});
               LogNotLoaded(input.file || !scan.PositionsKept() ? std::vector<WideString>{placed} : model.Errors());
               outcome = TOutline::kFaultReported;
             }
           } catch (...) {
-            // A byte that does not decode is reported where the character
-            // filter's reading ahead met it, which depends on how the bytes
-            // before it fell into its buffer.
+            // anything else: the model's own read reports it
           }
           return outcome == TOutline::kLoaded;
         },

@@ -423,28 +423,42 @@ std::unique_ptr<TXpStream> TRunSplicer::Outline() { return std::make_unique<TOut
 
 bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
   if (fPositionsKept) return true;
-  if (!fDriver) return false;
-  // The outline from its start to the fault, line by line as the parser
-  // counts them; the runs' texts that end on the fault's line before it
-  // shifted it by what they stand for.
+  if (!fDriver || line < 1 || column < 1) return false;
+  // The outline from its start to the fault, its lines counted as the parser
+  // counts them; a column is a byte while the line holds only ASCII. The
+  // runs' texts that end on the fault's line before it shifted it by what
+  // they stand for.
+  struct TPosition {
+    TXpLineEnds ends;
+    bool ascii = true;  // the current line so far
+    std::uint64_t Line() const { return ends.Count() + 1; }
+    std::uint64_t Column() const { return ends.AfterLast() + 1; }
+    void Add(std::string_view bytes) {
+      const std::uint64_t lines = ends.Count();
+      ends.Add(bytes);
+      if (ends.Count() != lines) ascii = true;
+      const auto onLine = static_cast<std::size_t>(std::min<std::uint64_t>(ends.AfterLast(), bytes.size()));
+      const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+      ascii = ascii && std::all_of(bytes.end() - static_cast<std::ptrdiff_t>(onLine), bytes.end(), isAscii);
+    }
+  };
+  const auto fault = std::make_pair(static_cast<std::uint64_t>(line), static_cast<std::uint64_t>(column));
+  const auto before = [&](const TPosition& p) { return std::make_pair(p.Line(), p.Column()) < fault; };
   enum TWalk { kOn, kFound, kUnknown };
-  int atLine = 1, atColumn = 1;
-  bool afterCR = false;
-  std::int64_t shift = 0;
+  TPosition at;
+  // Bytes that end before the fault are taken whole, the others a byte at a
+  // time up to it.
   const auto walk = [&](std::string_view bytes) {
-    for (const char c : bytes) {
-      if (atLine == line && atColumn >= column) return kFound;
-      const bool lineEnd = c == '\r' || (c == '\n' && !afterCR);
-      afterCR = c == '\r';
-      if (lineEnd) {
-        if (atLine == line) return kUnknown;  // the line ends before the column
-        ++atLine;
-        atColumn = 1;
-        shift = 0;
-      } else if (c != '\n') {
-        if (atLine == line && static_cast<unsigned char>(c) >= 0x80) return kUnknown;
-        ++atColumn;
-      }
+    TPosition after = at;
+    after.Add(bytes);
+    if (before(after)) {
+      at = after;
+      return kOn;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (at.Line() > fault.first) return kUnknown;  // the line ends before the column
+      if (!before(at)) return at.ascii ? kFound : kUnknown;
+      at.Add(bytes.substr(i, 1));
     }
     return kOn;
   };
@@ -460,20 +474,22 @@ bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
     }
     return kOn;
   };
+  const auto reached = [&] { return !before(at) && at.Line() == fault.first && at.ascii; };
+  std::int64_t shift = 0;
   TWalk state = kOn;
   for (const TPart& part : fParts) {
     if (part.text.empty()) {
       state = walkSource(part.offset, part.size);
-    } else if (atLine == line && atColumn >= column) {
+    } else if (reached()) {
       state = kFound;  // right before a run
     } else if (state = walk(part.text); state == kFound) {
       state = kUnknown;  // a fault within what stands for a run is none of the document's
     }
     if (state != kOn) break;
-    shift += part.shift;
+    if (at.Line() == fault.first) shift += part.shift;
   }
   if (state == kOn) state = walkSource(fDriver->Copied(), fDriver->Lexed() - fDriver->Copied());
-  if (state == kOn && atLine == line && atColumn >= column) state = kFound;
+  if (state == kOn && reached()) state = kFound;
   if (state != kFound) return false;
   column += static_cast<int>(shift);
   return true;

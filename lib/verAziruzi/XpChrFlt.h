@@ -89,7 +89,12 @@ public:
   // Consumes up to `count` characters as by ReadAndSkipChar and appends their
   // units to `out` (a pair may end one unit beyond). Answers False when the end
   // of input came first. An error leaves the units before it appended.
-  bool ReadUnits(WideString& out, std::size_t count);
+  bool ReadUnits(WideString& out, std::size_t count) { return ReadUnits(out, count, count); }
+  // The same for at least `least` and at most `most` characters: beyond the
+  // least, it takes only what the stream has given, and asks no more of it
+  // once a read gave less than asked. A stream that gives what it has ready
+  // (the scan's outline) is then asked only for what the parser needs.
+  bool ReadUnits(WideString& out, std::size_t least, std::size_t most);
   // When the next characters (code points) equal `chars`, consumes them and
   // answers True; otherwise answers False and leaves the filter as it was.
   bool TryRead(const std::vector<TXpUcs4Char>& chars);
@@ -131,6 +136,7 @@ private:
   bool fPeekedCounted = false;   // whether it took a column
   bool fEOF = false;
   bool fInTryRead = false;
+  bool fStreamPaused = false;    // its last read gave less than asked
   int fTryStart = 0;             // byte position a running look-ahead may return to
 };
 

@@ -61,6 +61,7 @@ bool TXpInCharFilter::NeedBytes(int count) {
     }
     fBufEnd += static_cast<int>(read);
     fStreamPos += read;
+    fStreamPaused = read < wanted;
   }
   return fBufEnd - fBufPos >= count;
 }
@@ -139,11 +140,15 @@ TXpUcs4Char TXpInCharFilter::NextCodePoint() {
     fWaiting = kNone;
     return c;
   };
-  TXpUcs4Char c = take();
+  const TXpUcs4Char c = take();
   if (c == 13) {
+    // The line ends at the CR whatever follows it, so a byte that does not
+    // decode after it stands on the next line, as after any line end.
+    ++fLine;
+    fLinePos = 1;
     const TXpUcs4Char next = take();
     if (next != 10 && next != kEnd) fWaiting = next;
-    c = 10;
+    return 10;
   }
   if (c == kEnd) {
     fEOF = true;
@@ -237,10 +242,12 @@ std::size_t TXpInCharFilter::ReadPlainRun(WideString& out, std::size_t room) {
   return count;
 }
 
-bool TXpInCharFilter::ReadUnits(WideString& out, std::size_t count) {
-  const std::size_t goal = out.size() + count;
+bool TXpInCharFilter::ReadUnits(WideString& out, std::size_t least, std::size_t most) {
+  const std::size_t need = out.size() + least;
+  const std::size_t goal = out.size() + std::max(least, most);
   const bool bytewise = fFormat == sfUTF8 || fFormat == sfISO88591;
   while (out.size() < goal) {
+    if (out.size() >= need && fStreamPaused && fBufPos == fBufEnd) break;
     const bool clean = !fPeeked && !fPendingLow && fWaiting == kNone;
     if (bytewise && clean && NeedBytes(1) && ReadPlainRun(out, goal - out.size()) > 0) continue;
     const char16_t unit = ReadAndSkipChar();

@@ -16,6 +16,11 @@ EXpFilterError::EXpFilterError(int filePos, int line, int linePos, const WideStr
 EXpParserError::EXpParserError(int line, int linePos, const WideString& url, const WideString& reason)
     : EXpFilterError(0, line, linePos, reason), fURL(url) {}
 
+WideString XpErrorDocument(const EXpFilterError& error) {
+  const auto* parserError = dynamic_cast<const EXpParserError*>(&error);
+  return parserError ? parserError->URL() : WideString(u"<unknown>");
+}
+
 namespace {
 
 struct MessageEntry {

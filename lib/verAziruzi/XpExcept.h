@@ -57,6 +57,10 @@ private:
   WideString fURL;
 };
 
+// The document an error line names: the parser's URL, or "<unknown>" for a
+// failure of the character filter, which knows no document.
+WideString XpErrorDocument(const EXpFilterError& error);
+
 // The message numbers. A text that ends in ": " or in a blank takes a detail
 // appended by its raiser.
 enum TXpMessageNumber : int {

@@ -206,9 +206,8 @@ void TXpParser::ParseMain() {
       if (OnStartDocument) OnStartDocument(this);
       ParseDocument();
     } catch (const EXpFilterError& error) {
-      auto parserError = dynamic_cast<const EXpParserError*>(&error);
-      WideString url = parserError ? parserError->URL() : WideString(u"<unknown>");
-      FErrors.push_back(XpFormatMessage(xpmErrorLine, {url, error.Line(), error.LinePos(), error.Message()}));
+      FErrors.push_back(
+          XpFormatMessage(xpmErrorLine, {XpErrorDocument(error), error.Line(), error.LinePos(), error.Message()}));
       if (RaiseErrors) {
         if (OnEndDocument) OnEndDocument(this);
         ClearParseState();

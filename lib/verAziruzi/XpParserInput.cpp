@@ -124,7 +124,7 @@ bool TXpFilterInput::Available(std::size_t count) {
       const auto window = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(kWindow), fFilter->BytesLeft() + 2));
       fBuf.reserve(std::max(target, window));
-      fFilter->ReadUnits(fBuf, target - fBuf.size());
+      fFilter->ReadUnits(fBuf, count > fBuf.size() ? count - fBuf.size() : 0, target - fBuf.size());
     }
   } catch (const EXpFilterError& error) {
     fError.emplace(error);  // raised when reading reaches it

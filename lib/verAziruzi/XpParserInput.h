@@ -161,7 +161,10 @@ private:
 
 // A document, external subset or external entity, read through the input
 // character filter. Units are taken from the filter one at a time until the
-// input is settled (no encoding declaration can follow any more), then in runs.
+// input is settled (no encoding declaration can follow any more), then in runs;
+// beyond what the grammar asks for, a run takes only what the stream has
+// given, so that a stream that gives what it has ready is read no further
+// than the parse needs.
 class TXpFilterInput : public TXpParserInput {
 public:
   explicit TXpFilterInput(std::unique_ptr<TXpInCharFilter> filter) : fFilter(std::move(filter)) {}

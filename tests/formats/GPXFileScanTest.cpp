@@ -611,9 +611,10 @@ bool LoadOutline(TGPXSegmentScan& scan) {
 
 // The scan reads only as far as the object model reads the outline: a fault
 // before the first run, which only the parser knows for one, costs no more
-// than the few KiB of the run the model reads ahead, on several lines or on
-// one, and a file that turns to zeros after its start costs a few KiB
-// whatever its size. A read then costs what the model's own costs.
+// than the lexer's first window, on several lines or on one, for the model
+// reads ahead no further than a run's start; and a file that turns to zeros
+// after its start costs a few KiB whatever its size. A read then costs what
+// the model's own costs.
 TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
   const std::string plain = BigSurvey("", "");
   const std::string name = "<name>Big</name>";
@@ -631,7 +632,7 @@ TEST(GPXScanOutcome, TheScanStopsWhereTheModelStops) {
       {"a repeated attribute", withName("<name a=\"1\" a=\"2\">Big</name>")},
       {"a byte that does not decode", withName("<name>\xff</name>")},
   };
-  constexpr std::uint64_t kFewBytes = 1 << 20;  // the lexer's first window and the model's reading ahead
+  constexpr std::uint64_t kFewBytes = 64 << 10;  // the lexer's first window and the first job
   const auto oneLine = [](std::string text) {
     std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
     return text;
@@ -693,6 +694,65 @@ TEST(GPXScanOutcome, AFaultAfterRunsOnOneLineStandsWhereItStands) {
   const std::string path = folder.Path("one-line.gpx");
   std::ofstream(path, std::ios::binary) << document;
   EXPECT_EQ(ReadFile(path, true), ReadFile(path, false));
+}
+
+// Where the object model meets a fault in a document read whole: its line and
+// column, and whether the character filter raised it (a byte that does not
+// decode, a character XML does not allow) rather than the parser.
+struct TFaultAt {
+  int line = 0, column = 0;
+  bool decoding = false;
+};
+TFaultAt FaultIn(TXpObjModel& model, TXpStream& stream) {
+  model.SetIgnoreCase(true);
+  model.RaiseErrors = true;
+  TFaultAt at;
+  try {
+    model.LoadStream(stream);
+  } catch (const EXpFilterError& error) {
+    at = {error.Line(), error.LinePos(), dynamic_cast<const EXpParserError*>(&error) == nullptr};
+  }
+  return at;
+}
+
+// A byte that does not decode after runs, or a character XML does not allow,
+// is raised by the character filter where reading reaches it, whatever the
+// bytes before it: the scan places it where the model reads it in the
+// document, so the model's one read of the outline is the read.
+TEST(GPXScanOutcome, AByteThatDoesNotDecodeAfterRunsStandsWhereItStands) {
+  std::string points;
+  for (int i = 0; i < 200; ++i) points += "<trkpt lat=\"1." + std::to_string(i) + "\" lon=\"2\"><ele>3</ele></trkpt>\n";
+  const std::string faults[] = {"\xff", "\x80", "\xc3<", "\x01", "\xef\xbf\xbe"};
+  for (const std::string& fault : faults) {
+    const std::string multiLine = "<gpx><trk><trkseg>\n" + points + "</trkseg><trkseg>\n" + points +
+                                  "</trkseg></trk><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"><name>a" + fault +
+                                  "</name></trkpt></trkseg></trk></gpx>\n";
+    std::string oneLine = multiLine;
+    std::erase_if(oneLine, [](char c) { return c == '\n' || c == '\t'; });
+    for (const std::string* document : std::vector<const std::string*>{&multiLine, &oneLine}) {
+      SCOPED_TRACE(testing::PrintToString(fault) + (document == &oneLine ? ", on one line" : ""));
+      TXpMemoryStream bytes;
+      bytes.Write(document->data(), static_cast<std::int64_t>(document->size()));
+      bytes.SetPosition(0);
+      TXpObjModel whole;
+      const TFaultAt expected = FaultIn(whole, bytes);
+      ASSERT_TRUE(expected.decoding);
+
+      const TMemoryBytes source(*document);
+      TGPXSegmentScan scan;
+      ASSERT_TRUE(scan.Start(source));
+      TXpObjModel model;
+      const std::unique_ptr<TXpStream> outline = scan.Outline();
+      TFaultAt got = FaultIn(model, *outline);
+      EXPECT_GE(scan.RunCount(), 2u);
+      EXPECT_TRUE(got.decoding);
+      EXPECT_EQ(scan.PositionsKept(), document == &multiLine);
+      ASSERT_TRUE(scan.PlaceInDocument(got.line, got.column));
+      EXPECT_EQ(got.line, expected.line);
+      EXPECT_EQ(got.column, expected.column);
+      EXPECT_EQ(ReadString(*document, true), ReadString(*document, false));
+    }
+  }
 }
 
 // Track segments that are not plain for a MiB tell that the file was written

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ TEST(XpInCharFilter, DecodesFoldsAndChecksCharacters) {
       {"CR CR", "\r\r", u"\n\n", 3, 1},
       {"CR before a two-byte character", "\r\xC3\xA9", u"\n\u00e9", 2, 2},
       {"CR at the end", "a\r", u"a\n", 2, 1},
+      {"CR before a byte that does not decode", "a\r\x80", u"a", 2, 1, xpmBadUtf8},
+      {"CR before a character XML does not allow", "a\r\x01", u"a\n", 2, 1, xpmInvalidXmlChar},
       {"UTF-8 signature skipped", "\xEF\xBB\xBF" "ab", u"ab", 1, 3},
       {"UTF-16LE by its mark", "\xFF\xFE" "a\0\r\0\n\0b\0"s, u"a\nb", 2, 2},
       {"UTF-16BE by its mark", "\xFE\xFF\0a\0\xE9"s, u"a\u00e9", 1, 3},
@@ -440,6 +443,58 @@ TEST(XpInCharFilter, AStreamThatGrowsIsReadToItsFirstSize) {
   TXpObjModel model;
   EXPECT_TRUE(model.LoadStream(stream)) << U8(model.Errors().empty() ? WideString() : model.Errors().front());
   EXPECT_TRUE(model.Errors().empty());
+}
+
+// A stream that gives what it has ready, a piece at a time, as the GPX scan's
+// outline does, and counts the bytes it was asked for.
+class TPiecewiseStream : public TXpMemoryStream {
+public:
+  TPiecewiseStream(const std::string& bytes, std::int64_t piece) : fPiece(piece) {
+    Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    SetPosition(0);
+  }
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t got = TXpMemoryStream::Read(buffer, std::min(count, fPiece));
+    Given += got;
+    return got;
+  }
+  std::int64_t Given = 0;
+
+private:
+  std::int64_t fPiece;
+};
+
+// Beyond the characters a reader needs, the filter takes what the stream has
+// given and asks it for no more once a read gave less than asked; a stream
+// that gives all it is asked for fills the reading ahead.
+TEST(XpInCharFilter, ReadingAheadStopsWhereTheStreamPaused) {
+  const std::string document = "<gpx>" + std::string(5000, 'a') + "</gpx>";
+  {
+    TPiecewiseStream stream(document, 100);
+    TXpInCharFilter filter(&stream, 8192);
+    filter.SetFreeStream(false);
+    WideString got;
+    EXPECT_TRUE(filter.ReadUnits(got, 5, 4096));
+    EXPECT_EQ(got.size(), 100u);  // the first piece
+    EXPECT_TRUE(filter.ReadUnits(got, 150, 4096));
+    EXPECT_EQ(got.size(), 300u);  // the least asked, then the rest of its piece
+    EXPECT_EQ(stream.Given, 300);
+    EXPECT_FALSE(filter.ReadUnits(got, 10000, 10000));  // the end comes first
+    EXPECT_EQ(U8(got), document);
+  }
+  TPiecewiseStream whole(document, 1 << 20);
+  TXpInCharFilter filter(&whole, 8192);
+  filter.SetFreeStream(false);
+  WideString got;
+  EXPECT_TRUE(filter.ReadUnits(got, 5, 4096));
+  EXPECT_EQ(got.size(), 4096u);
+  // The parser reads such a stream as it reads one that gives all at once.
+  for (const std::int64_t piece : {1, 7, 100, 1 << 20}) {
+    TPiecewiseStream stream(document, piece);
+    TXpObjModel model;
+    EXPECT_TRUE(model.LoadStream(stream)) << piece;
+    EXPECT_EQ(U8(model.Document()->DocumentElement()->Text()).size(), 5000u);
+  }
 }
 
 }  // namespace
