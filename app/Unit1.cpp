@@ -166,7 +166,8 @@ std::vector<std::string> TForm1::LogLines() const {
 
 void TForm1::ShowCommandStates() {
   if (!fWorkspace) return;
-  const TCommandStates states = fWorkspace->CommandStates();
+  TCommandStates states = fWorkspace->CommandStates();
+  states.InCommand = fBusy;
   const auto set = [](std::initializer_list<QPushButton*> buttons, bool on) {
     for (QPushButton* button : buttons) button->setEnabled(on);
   };
@@ -175,7 +176,7 @@ void TForm1::ShowCommandStates() {
   set({btnInterpolate}, states.CanInterpolate());
   set({btnInterpolSaveBMP, btnIsoMap}, states.CanUseInterpolatedMap());
   set({btnIsoSaveBMP, btnIsoSaveGPX, btnCreateHT, btnHtFit, btnHtZoom}, states.CanUseContours());
-  if (Form2) Form2->ShowCommandStates(states, Busy());
+  if (Form2) Form2->ShowCommandStates(states);
 }
 
 void TForm1::SetStatus(TStatusPanel panel, const std::string& text) {

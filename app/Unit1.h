@@ -55,8 +55,8 @@ public:
   // The source map's mouse mode changed: the delete buttons show whether theirs is on.
   virtual void MapModeChanged(TMouseMode /*mode*/) {}
   // Which commands can act (the main window's ShowCommandStates): the project
-  // window's buttons follow; `busy` is true while the main window runs a command.
-  virtual void ShowCommandStates(const TCommandStates& /*states*/, bool /*busy*/) {}
+  // window's buttons follow.
+  virtual void ShowCommandStates(const TCommandStates& /*states*/) {}
 };
 
 // What a command does when it comes while the window is busy (loading,

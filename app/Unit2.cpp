@@ -130,9 +130,9 @@ void TForm2::btnAddFilesClick() { fMain.btnAddFilesClick(); }
 
 void TForm2::btnSaveProjectClick() { fMain.btnTrkSaveGPXClick(); }
 
-void TForm2::ShowCommandStates(const TCommandStates& states, bool busy) {
-  btnAddFiles->setEnabled(!busy);
-  btnSaveProject->setEnabled(states.Loaded && !busy);
+void TForm2::ShowCommandStates(const TCommandStates& states) {
+  btnAddFiles->setEnabled(states.CanAddFromProject());
+  btnSaveProject->setEnabled(states.CanSaveFromProject());
   for (QPushButton* edit : {btnDeleteEntry, btnDeleteSample, btnDeleteArea}) edit->setEnabled(states.CanEditData());
 }
 

@@ -31,7 +31,7 @@ public:
   // Rebuilds the tree from the loaded data: empty unless files were loaded.
   void RefreshTV() override;
   void MapModeChanged(TMouseMode mode) override;
-  void ShowCommandStates(const TCommandStates& states, bool busy) override;
+  void ShowCommandStates(const TCommandStates& states) override;
 
   // ---- handlers (Sender omitted) --------------------------------------------------
   void tvItemsChange(QTreeWidgetItem* node);

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the commands of both windows can act on, answered in one place from the
-// workspace's state: nothing loaded or loaded (with depth to interpolate or
-// not), a run going on, a trace going on, an interpolated map, traced contours.
-// The windows set every button from it, so no command looks as if it could act
-// on nothing, nor on what a run or a trace is using.
+// workspace's state (nothing loaded or loaded, with depth to interpolate or
+// not, a run going on, a trace going on, an interpolated map, traced contours)
+// and from whether a command of the main window is in progress. The windows
+// set every button from it, so no command looks as if it could act on
+// nothing, nor on what a run, a trace or a command is using.
 struct TCommandStates {
   bool Loaded = false;          // tracks were loaded; false: nothing loaded
   bool Interpolatable = false;  // among them a depth recording, or lines given a depth
@@ -12,6 +13,7 @@ struct TCommandStates {
   bool Tracing = false;         // "ISO Map" traces
   bool Interpolated = false;    // an interpolated map exists
   bool Traced = false;          // contours were traced
+  bool InCommand = false;       // a command of the main window is in progress (a load pumps messages)
 
   bool Busy() const { return Running || Tracing; }
 
@@ -25,8 +27,14 @@ struct TCommandStates {
   // "Save Image..." and "Save Tracks..." of the ISO Contour page, "Create
   // HT-File" and the HT Contour view buttons.
   bool CanUseContours() const { return Traced && !Busy(); }
-  // The project window's deletions: they touch nothing a run or a trace reads.
+  // The project window's deletions: they touch nothing a run, a trace or a
+  // load between its files reads.
   bool CanEditData() const { return Loaded; }
+  // The project window's "Add Files..." and "Save Project...": the main
+  // window's commands, which the project window runs even while one of the
+  // main window's is in progress, so they wait for it here.
+  bool CanAddFromProject() const { return CanChangeData() && !InCommand; }
+  bool CanSaveFromProject() const { return CanUseSourceMap() && !InCommand; }
 
   bool operator==(const TCommandStates&) const = default;
 };

@@ -577,6 +577,35 @@ TEST_F(WorkspaceTest, TheCommandStatesFollowTheRoad) {
   EXPECT_EQ(ws.CommandStates(), TCommandStates{});
 }
 
+// The project window runs the main window's "Add Files..." and "Save
+// Project..." even while a command of the main window is in progress (a load
+// pumps the windows' messages between its files), so those two wait for it;
+// its deletions do not, and the main window's own buttons refuse with a word.
+TEST(CommandStates, TheProjectWindowsMainCommandsWaitForACommandInProgress) {
+  struct TCase {
+    TCommandStates states;
+    bool add, save;
+  };
+  TCommandStates loaded{true, true, false, false, false, false};
+  TCommandStates loadedInCommand = loaded;
+  loadedInCommand.InCommand = true;
+  TCommandStates nothingInCommand;
+  nothingInCommand.InCommand = true;
+  TCommandStates running = loaded;
+  running.Running = true;
+  const TCase cases[] = {
+      {TCommandStates{}, true, false}, {loaded, true, true},          {loadedInCommand, false, false},
+      {nothingInCommand, false, false}, {running, false, false},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.states.CanAddFromProject(), c.add);
+    EXPECT_EQ(c.states.CanSaveFromProject(), c.save);
+    EXPECT_EQ(c.states.CanEditData(), c.states.Loaded);
+  }
+  EXPECT_TRUE(loadedInCommand.CanChangeData());
+  EXPECT_TRUE(loadedInCommand.CanUseSourceMap());
+}
+
 // Through the workspace alone: a run's map is taken once, "Start over" drops the
 // finished job, and nothing brings back a map of data that is gone.
 TEST_F(WorkspaceTest, ACompletionCompletesOnceAndStartOverDropsTheFinishedJob) {
