@@ -444,14 +444,16 @@ bool TRunSplicer::PlaceInDocument(int& line, int& column) const {
   };
   const auto fault = std::make_pair(static_cast<std::uint64_t>(line), static_cast<std::uint64_t>(column));
   const auto before = [&](const TPosition& p) { return std::make_pair(p.Line(), p.Column()) < fault; };
+  const auto past = [&](const TPosition& p) { return fault < std::make_pair(p.Line(), p.Column()); };
   enum TWalk { kOn, kFound, kUnknown };
   TPosition at;
-  // Bytes that end before the fault are taken whole, the others a byte at a
-  // time up to it.
+  // Bytes that end before the fault or at it are taken whole (a run's text
+  // that ends right before it may be long), the others a byte at a time up
+  // to it.
   const auto walk = [&](std::string_view bytes) {
     TPosition after = at;
     after.Add(bytes);
-    if (before(after)) {
+    if (!past(after)) {
       at = after;
       return kOn;
     }
